@@ -1,0 +1,27 @@
+#include <cmath>
+
+#include "geodesy/geodesy.h"
+
+namespace tarvola::geodesy {
+
+double SecondEccentricitySquared() {
+  const double a2 = std::pow(EquatorialRadius, 2.0);
+  const double b2 = std::pow(PolarRadius, 2.0);
+  return (a2 - b2) / b2;
+}
+
+double DegToRad(double alfdeg) { return (alfdeg / 180.0) * Pi; }
+
+double RadToDeg(double alfrad) { return (alfrad / Pi) * 180.0; }
+
+double UTMCentralMeridian(double zone) {
+  // Formed in degrees first, so a longitude equal to the meridian in degrees
+  // converts to the very same double.
+  return DegToRad(-183.0 + (zone * 6.0));
+}
+
+double UTMZoneOfLongitude(double longitude) {
+  return std::floor((longitude + 180.0) / 6.0) + 1.0;
+}
+
+}  // namespace tarvola::geodesy

@@ -1,0 +1,87 @@
+// Properties of the projection that hold for any correct evaluation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geodesy/geodesy.h"
+#include "tests/support/bits.h"
+
+namespace tarvola::geodesy {
+namespace {
+
+TEST(Constants, ShortPiIsTheFifteenDigitDecimal) {
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(Pi), 0x400921FB54442D11u);
+  EXPECT_SAME_BITS(DegToRad(180.0), Pi);
+  EXPECT_SAME_BITS(RadToDeg(Pi), 180.0);
+}
+
+TEST(ZoneRule, EdgesBelongToTheZoneEastOfThem) {
+  const struct { double lon, zone; } cases[] = {
+      {-180, 1}, {-6, 30}, {0, 31}, {6, 32}, {180, 61}, {-181, 0}, {-187, -1}, {102, 48}, {101.9999999, 47},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UTMZoneOfLongitude(c.lon), c.zone) << c.lon;
+}
+
+TEST(ZoneRule, CentralMeridianMatchesTheDegreeLongitudeExactly) {
+  for (int zone = 0; zone <= 61; ++zone) {
+    EXPECT_SAME_BITS(UTMCentralMeridian(zone), DegToRad(-183.0 + 6.0 * zone));
+  }
+  EXPECT_SAME_BITS(UTMCentralMeridian(31.5), DegToRad(6.0));
+}
+
+TEST(Forward, CentralMeridianOnTheEquatorIsTheFalseOrigin) {
+  for (int zone = 1; zone <= 60; ++zone) {
+    const UTMXY u = LatLonToUTMXY(0.0, DegToRad(-183.0 + 6.0 * zone), zone);
+    EXPECT_SAME_BITS(u.xxx, 500000.0);
+    EXPECT_SAME_BITS(u.yyy, 0.0);
+    const UTMXY s = LatLonToUTMXY(-0.0, DegToRad(-183.0 + 6.0 * zone), zone);
+    EXPECT_EQ(s.yyy, 0.0) << "a zero northing never gets the false northing";
+  }
+}
+
+TEST(Forward, SouthernMirrorKeepsEastingAndComplementsNorthing) {
+  const double lon = DegToRad(17.3);
+  const UTMXY north = LatLonToUTMXY(DegToRad(33.25), lon, 33);
+  const UTMXY south = LatLonToUTMXY(DegToRad(-33.25), lon, 33);
+  EXPECT_SAME_BITS(south.xxx, north.xxx);
+  EXPECT_SAME_BITS(south.yyy, -north.yyy + 10000000.0);
+}
+
+TEST(Series, ArcAndFootpointAreOddAndZeroAtTheEquator) {
+  EXPECT_SAME_BITS(ArcLengthOfMeridian(0.0), 0.0);
+  EXPECT_SAME_BITS(FootpointLatitude(0.0), 0.0);
+  for (double phi : {0.1, 0.7, 1.2}) {
+    EXPECT_SAME_BITS(ArcLengthOfMeridian(-phi), -ArcLengthOfMeridian(phi));
+    EXPECT_NEAR(FootpointLatitude(ArcLengthOfMeridian(phi)), phi, 1e-11);
+  }
+}
+
+TEST(Inverse, FalseOriginAndHemisphereFlag) {
+  const LatLon a = UTMXYToLatLon(500000.0, 0.0, 48, false);
+  EXPECT_SAME_BITS(a.lat, 0.0);
+  EXPECT_SAME_BITS(a.lon, UTMCentralMeridian(48));
+  const LatLon b = UTMXYToLatLon(500000.0, 10000000.0, 48, true);
+  EXPECT_SAME_BITS(b.lat, a.lat);
+  EXPECT_SAME_BITS(b.lon, a.lon);
+  EXPECT_SAME_BITS(UTMXYToLatLon(712345.0, 0.0, 48, false).lat, 0.0);
+  EXPECT_LT(UTMXYToLatLon(400000.0, 6000000.0, 33, true).lat, 0.0);
+  EXPECT_GT(UTMXYToLatLon(400000.0, 6000000.0, 33, false).lat, 0.0);
+}
+
+// Forward then inverse inside a zone returns the point up to the truncation of
+// the series: well under a millimetre, here 1e-9 degrees (about 0.1 mm).
+TEST(RoundTrip, ForwardThenInverseInsideZones) {
+  for (double latDeg = -79.5; latDeg <= 84.0; latDeg += 6.1) {
+    for (double off = -2.9; off <= 2.9; off += 0.7) {
+      const double zone = 33;
+      const double lonDeg = 15.0 + off;
+      const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
+      const LatLon g = UTMXYToLatLon(u.xxx, u.yyy, zone, latDeg < 0);
+      EXPECT_NEAR(RadToDeg(g.lat), latDeg, 1e-9) << latDeg << "," << lonDeg;
+      EXPECT_NEAR(RadToDeg(g.lon), lonDeg, 1e-9) << latDeg << "," << lonDeg;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvola::geodesy

@@ -1,0 +1,34 @@
+// Readers for the golden vector files: tab-separated tables whose numbers are
+// C99 hexadecimal floating text and whose texts are JSON string literals.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarvola::testing {
+
+using GoldenRow = std::map<std::string, std::string>;
+
+// Folder of the golden files (set by the build).
+std::string GoldenDir();
+
+// Every row of a golden table, keyed by column name; "func" or "op" rows only
+// when filter is not empty.
+std::vector<GoldenRow> ReadGoldenTable(const std::string& fileName, const std::string& column = "",
+                                       const std::string& value = "");
+
+// The double written as hexadecimal floating text ("-0x1.8p+1").
+double HexDouble(const std::string& text);
+
+// A JSON string literal as core bytes: \u00XX escapes become the single byte XX
+// (the files' single-byte code page).
+std::string JsonText(const std::string& literal);
+
+// A JSON array of string literals.
+std::vector<std::string> JsonTextArray(const std::string& literal);
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace tarvola::testing

@@ -1,0 +1,111 @@
+// Number texts beyond the golden rows: ties, range limits, non-finite values
+// and the fast batch formatting path against the general one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "tests/support/bits.h"
+#include "textformat/dms_text.h"
+#include "textformat/number_text.h"
+
+namespace tarvola::textformat {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(RoundHalfEven, ExactTiesGoToEvenAndNearTiesFollowTheBinaryValue) {
+  const struct { double x; int n; double expected; } cases[] = {
+      {0.125, 2, 0.12}, {0.375, 2, 0.38}, {2.675, 2, 2.67}, {2.5, 0, 2.0}, {3.5, 0, 4.0},
+      {-2.5, 0, -2.0}, {1.0005, 3, 1.0}, {500000.00005, 4, 500000.0}, {1e300, 7, 1e300},
+      {9007199254740993.0, 3, 9007199254740993.0}, {123456789.123456789, 7, 123456789.1234568},
+      {5e-324, 7, 0.0},
+  };
+  for (const auto& c : cases) EXPECT_SAME_BITS(RoundHalfEven(c.x, c.n), c.expected) << c.x << " n=" << c.n;
+  EXPECT_SAME_BITS(RoundHalfEven(-0.0001, 3), -0.0);
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""), 3)));
+  EXPECT_SAME_BITS(RoundHalfEven(-kInf, 3), -kInf);
+}
+
+TEST(ParseLeadingNumber, OutOfRangeAndHugeTexts) {
+  EXPECT_SAME_BITS(ParseLeadingNumber("1e400"), kInf);
+  EXPECT_SAME_BITS(ParseLeadingNumber("-1e400"), -kInf);
+  EXPECT_SAME_BITS(ParseLeadingNumber("1e-400"), 0.0);
+  EXPECT_SAME_BITS(ParseLeadingNumber("-1e-400"), -0.0);
+  EXPECT_SAME_BITS(ParseLeadingNumber("1e-320"), 1e-320);
+  EXPECT_SAME_BITS(ParseLeadingNumber("1e99999999999999999999999"), kInf);
+  EXPECT_SAME_BITS(ParseLeadingNumber("0.000e99999"), 0.0);
+  EXPECT_SAME_BITS(ParseLeadingNumber(std::string(400, '9')), kInf);
+  EXPECT_SAME_BITS(ParseLeadingNumber("0." + std::string(400, '0') + "1"), 0.0);
+  EXPECT_SAME_BITS(ParseLeadingNumber("+ 1 2 . 5 e + 1"), 125.0);
+  EXPECT_SAME_BITS(ParseLeadingNumber("Inf"), 0.0);
+}
+
+TEST(ParseLocaleNumber, SeparatorsSignsAndRange) {
+  EXPECT_SAME_BITS(*ParseLocaleNumber(" - 4,8 ", ","), -4.8);
+  EXPECT_SAME_BITS(*ParseLocaleNumber("+2.5E+1", "."), 25.0);
+  EXPECT_SAME_BITS(*ParseLocaleNumber("4\xd9\xab" "8", "\xd9\xab"), 4.8);  // Arabic decimal separator
+  EXPECT_SAME_BITS(*ParseLocaleNumber("1e400", "."), kInf);
+  for (const char* bad : {".", "1.2.3", "1e", "1e+", "--1", "1 000", "inf", "nan", "0x10", "4,8"}) {
+    EXPECT_FALSE(ParseLocaleNumber(bad, ".").has_value()) << bad;
+  }
+}
+
+TEST(FormatNumbers, NonFiniteAndExtremeValues) {
+  EXPECT_EQ(FormatSignedNumber(kInf), " Inf");
+  EXPECT_EQ(FormatSignedNumber(-kInf), "-Inf");
+  EXPECT_EQ(FormatSignedNumber(std::nan("")), " NaN");
+  EXPECT_EQ(FormatLocaleNumber(kInf, ","), "Inf");
+  EXPECT_EQ(FormatLocaleNumber(-kInf, ","), "-Inf");
+  EXPECT_EQ(FormatLocaleNumber(std::nan(""), ","), "NaN");
+  EXPECT_EQ(FormatSignedNumber(0.0000001), " .0000001");
+  EXPECT_EQ(FormatSignedNumber(1e308), " 1" + std::string(308, '0'));
+  EXPECT_EQ(FormatSignedNumber(5e-324), " ." + std::string(323, '0') + "494065645841247");
+  EXPECT_LE(FormatSignedNumber(-5e-324).size(), kMaxSignedNumberText);
+  EXPECT_EQ(FormatSignedNumber(1000000000000000.5), " 1000000000000000");
+  EXPECT_EQ(FormatLocaleNumber(-0.25, "\xd9\xab"), "-0\xd9\xab" "25");
+}
+
+// The batch writes FormatSignedNumber(RoundHalfEven(x, n)) through a faster
+// route; it must give the same bytes for every value.
+TEST(AppendSignedRounded, SameTextAsTheGeneralRoute) {
+  std::mt19937_64 rng(20261231);
+  std::uniform_real_distribution<double> exponent(-12.0, 17.0);
+  auto check = [](double x, int n) {
+    std::string fast;
+    AppendSignedRounded(fast, x, n);
+    ASSERT_EQ(fast, FormatSignedNumber(RoundHalfEven(x, n))) << tarvola::testing::Hex(x) << " n=" << n;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const double x = std::pow(10.0, exponent(rng)) * ((rng() & 1) ? 1 : -1);
+    check(x, static_cast<int>(rng() % 8));
+  }
+  for (double x : {0.0, -0.0, 0.0005, -0.0005, 0.0015, 999999999999.9995, 1e15, 1e300, kInf, -kInf, std::nan("")}) {
+    for (int n : {0, 3, 4, 7}) check(x, n);
+  }
+}
+
+TEST(DegreeMinuteSecond, NegativeAnglesReadBack) {
+  EXPECT_EQ(DEGtoDMS(-33.5), "-33\xB0-30'-00\"");
+  EXPECT_EQ(DEGtoDMS(-0.25), "-0\xB0-15'-00\"");
+  EXPECT_SAME_BITS(DMStoDEG("-33\xB0-30'-00\""), -33.5);
+  EXPECT_EQ(DEGtoDMS(kInf), " Inf");
+  EXPECT_EQ(DEGtoDMS(-kInf), "-Inf");
+  EXPECT_EQ(DEGtoDMS(std::nan("")), " NaN");
+  // Seconds that round up to 60 carry into the minutes and degrees.
+  EXPECT_EQ(DEGtoDMS(29.99999999), " 30\xB0-00'-00\"");
+  EXPECT_EQ(DEGtoDMS(10.0 + 59.0 / 60 + 59.99996 / 3600), " 11\xB0-00'-00\"");
+
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> angle(-400.0, 400.0);
+  for (int i = 0; i < 100000; ++i) {
+    const double a = angle(rng);
+    const std::string text = DEGtoDMS(a);
+    ASSERT_NEAR(DMStoDEG(text), RoundHalfEven(a, 7), 0.00005 / 3600) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tarvola::textformat

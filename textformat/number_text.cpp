@@ -1,0 +1,357 @@
+#include "textformat/number_text.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace tarvola::textformat {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Converts a text of the strtod subject form without a leading "+" (digits,
+// at most one ".", optional exponent with digits). std::from_chars leaves its
+// output alone when the value is out of range, so the direction of the range
+// error is worked out here: +-infinity above, +-0 below.
+double ConvertDecimal(std::string_view s) {
+  double value = 0.0;
+  if (std::from_chars(s.data(), s.data() + s.size(), value).ec != std::errc::result_out_of_range) {
+    return value;
+  }
+
+  const bool negative = !s.empty() && s.front() == '-';
+  // Decimal order of the first non-zero digit, plus the explicit exponent.
+  long long order = 0;
+  bool seenNonZero = false;
+  bool afterPoint = false;
+  std::size_t i = negative ? 1 : 0;
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    const char c = s[i];
+    if (c == '.') {
+      afterPoint = true;
+    } else if (!seenNonZero) {
+      if (c != '0') {
+        seenNonZero = true;
+        if (!afterPoint) order = 1;
+      } else if (afterPoint) {
+        --order;
+      }
+    } else if (!afterPoint) {
+      ++order;
+    }
+  }
+  long long exponent = 0;
+  if (i < s.size()) {
+    ++i;
+    bool expNegative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) expNegative = s[i++] == '-';
+    for (; i < s.size(); ++i) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (expNegative) exponent = -exponent;
+  }
+  const bool overflow = order + exponent > 0;
+  const double magnitude = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
+// Shortest decimal digits of |x| rounded to 15 significant digits, trailing
+// zeros removed: value = 0.d1d2...dk * 10^pointPos.
+struct Digits15 {
+  std::array<char, 16> digits;
+  int count;
+  int pointPos;
+};
+
+Digits15 SignificantDigits(double magnitude) {
+  // "d.dddddddddddddde+XXX": std::to_chars rounds the exact binary value,
+  // ties to even.
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
+  Digits15 d{};
+  d.digits[0] = buf[0];
+  std::memcpy(d.digits.data() + 1, buf + 2, 14);
+  int count = 15;
+  while (count > 1 && d.digits[count - 1] == '0') --count;
+  d.count = count;
+  const char* e = buf + 16;  // past "d." and 14 digits: the exponent mark
+  int exponent = 0;
+  std::from_chars(e + 2, res.ptr, exponent);
+  if (e[1] == '-') exponent = -exponent;
+  d.pointPos = exponent + 1;
+  return d;
+}
+
+// Fixed notation of the digits; leadingZero writes "0" before a bare point.
+void AppendFixed(std::string& out, const char* digits, int count, int pointPos, bool leadingZero,
+                 std::string_view sep) {
+  if (pointPos <= 0) {
+    if (leadingZero) out.push_back('0');
+    out.append(sep);
+    out.append(static_cast<std::size_t>(-pointPos), '0');
+    out.append(digits, static_cast<std::size_t>(count));
+  } else if (pointPos >= count) {
+    out.append(digits, static_cast<std::size_t>(count));
+    out.append(static_cast<std::size_t>(pointPos - count), '0');
+  } else {
+    out.append(digits, static_cast<std::size_t>(pointPos));
+    out.append(sep);
+    out.append(digits + pointPos, static_cast<std::size_t>(count - pointPos));
+  }
+}
+
+// Appends the number text; signed form when blankForPositive, else locale form.
+void AppendNumber(std::string& out, double x, bool signedForm, std::string_view sep) {
+  if (std::isnan(x)) {
+    out.append(signedForm ? " NaN" : "NaN");
+    return;
+  }
+  if (std::isinf(x)) {
+    out.append(x < 0 ? "-Inf" : (signedForm ? " Inf" : "Inf"));
+    return;
+  }
+  if (x < 0) {
+    out.push_back('-');
+  } else if (signedForm) {
+    out.push_back(' ');
+  }
+  if (x == 0.0) {
+    out.push_back('0');
+    return;
+  }
+  const Digits15 d = SignificantDigits(std::fabs(x));
+  AppendFixed(out, d.digits.data(), d.count, d.pointPos, !signedForm, sep);
+}
+
+// |x| rounded to n decimals, as the integer q of units of 10^-n.
+struct ScaledDecimal {
+  bool exact;          // false: outside the integer method's range
+  unsigned __int128 q;
+};
+
+constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+  std::array<std::uint64_t, 20> p{};
+  std::uint64_t v = 1;
+  for (auto& e : p) {
+    e = v;
+    v *= 10;
+  }
+  return p;
+}();
+
+// Works on the exact binary value m * 2^e of |x|: (m * 10^n) / 2^-e with the
+// remainder deciding the rounding, so there is no intermediate rounding at all.
+ScaledDecimal ScaleAndRound(double magnitude, int n) {
+  if (n < 0 || n >= static_cast<int>(kPow10.size())) return {false, 0};
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent;
+  if (biased == 0) {
+    exponent = -1074;
+  } else {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPow10[n];
+  if (exponent >= 0) {
+    // An integer; scaled << exponent must fit in 128 bits.
+    if (exponent > 10) return {false, 0};
+    return {true, scaled << exponent};
+  }
+  const int k = -exponent;
+  if (k >= 120) {
+    // scaled < 2^117 <= 2^(k-1): less than half a unit, rounds to zero.
+    return {true, 0};
+  }
+  unsigned __int128 q = scaled >> k;
+  const unsigned __int128 rem = scaled - (q << k);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+  if (rem > half || (rem == half && (q & 1) != 0)) ++q;
+  return {true, q};
+}
+
+// Decimal digits of q, most significant first; returns their count.
+int U128Digits(unsigned __int128 q, char* out) {
+  char tmp[40];
+  int len = 0;
+  do {
+    tmp[len++] = static_cast<char>('0' + static_cast<int>(q % 10));
+    q /= 10;
+  } while (q != 0);
+  for (int i = 0; i < len; ++i) out[i] = tmp[len - 1 - i];
+  return len;
+}
+
+constexpr std::uint64_t kTwo53 = std::uint64_t{1} << 53;
+
+}  // namespace
+
+double ParseLeadingNumber(std::string_view text) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < size && IsBlank(text[i])) ++i;
+  };
+  skipBlanks();
+  const std::size_t start = i;
+  if (i < size && (text[i] == '+' || text[i] == '-')) {
+    ++i;
+    skipBlanks();
+  }
+  bool anyDigit = false;
+  std::size_t end = i;
+  auto takeDigits = [&] {
+    while (i < size && IsDigit(text[i])) {
+      anyDigit = true;
+      end = ++i;
+      skipBlanks();
+    }
+  };
+  takeDigits();
+  if (i < size && text[i] == '.') {
+    end = ++i;
+    skipBlanks();
+    takeDigits();
+  }
+  if (!anyDigit) return 0.0;
+  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
+    // Part of the number only when at least one exponent digit follows.
+    std::size_t j = i + 1;
+    while (j < size && IsBlank(text[j])) ++j;
+    if (j < size && (text[j] == '+' || text[j] == '-')) ++j;
+    while (j < size && IsBlank(text[j])) ++j;
+    while (j < size && IsDigit(text[j])) {
+      end = ++j;
+      while (j < size && IsBlank(text[j])) ++j;
+    }
+  }
+  const std::string_view number = text.substr(start, end - start);
+  bool needsCopy = number.front() == '+';
+  for (const char c : number) needsCopy = needsCopy || IsBlank(c);
+  if (!needsCopy) return ConvertDecimal(number);
+  // Rare: blanks inside the number or a leading "+", which from_chars rejects.
+  std::string compact;
+  compact.reserve(number.size());
+  for (std::size_t k = number.front() == '+' ? 1 : 0; k < number.size(); ++k) {
+    if (!IsBlank(number[k])) compact.push_back(number[k]);
+  }
+  return ConvertDecimal(compact);
+}
+
+std::optional<double> ParseLocaleNumber(std::string_view text, std::string_view sep) {
+  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t i = 0;
+  const std::size_t size = text.size();
+  while (i < size && isBlank(text[i])) ++i;
+  std::string number;
+  number.reserve(size);
+  if (i < size && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number.push_back('-');
+    ++i;
+    while (i < size && isBlank(text[i])) ++i;
+  }
+  bool anyDigit = false;
+  bool seenSeparator = false;
+  while (i < size) {
+    if (IsDigit(text[i])) {
+      anyDigit = true;
+      number.push_back(text[i++]);
+    } else if (!seenSeparator && !sep.empty() && text.substr(i, sep.size()) == sep) {
+      seenSeparator = true;
+      number.push_back('.');
+      i += sep.size();
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return std::nullopt;
+  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
+    number.push_back('e');
+    ++i;
+    if (i < size && (text[i] == '+' || text[i] == '-')) number.push_back(text[i++]);
+    bool expDigit = false;
+    while (i < size && IsDigit(text[i])) {
+      expDigit = true;
+      number.push_back(text[i++]);
+    }
+    if (!expDigit) return std::nullopt;
+  }
+  while (i < size && isBlank(text[i])) ++i;
+  if (i != size) return std::nullopt;
+  return ConvertDecimal(number);
+}
+
+std::string FormatSignedNumber(double x) {
+  std::string out;
+  AppendNumber(out, x, true, ".");
+  return out;
+}
+
+void AppendSignedNumber(std::string& out, double x) { AppendNumber(out, x, true, "."); }
+
+std::string FormatLocaleNumber(double x, std::string_view sep) {
+  std::string out;
+  AppendNumber(out, x, false, sep);
+  return out;
+}
+
+double RoundHalfEven(double x, int n) {
+  if (!std::isfinite(x)) return x;
+  const ScaledDecimal r = ScaleAndRound(std::fabs(x), n);
+  double magnitude;
+  if (r.exact && r.q < kTwo53) {
+    // Both operands are exact doubles, so the one division rounds correctly.
+    magnitude = static_cast<double>(static_cast<std::uint64_t>(r.q)) / static_cast<double>(kPow10[n]);
+  } else if (r.exact) {
+    char digits[48];
+    const int len = U128Digits(r.q, digits);
+    std::string text(digits, static_cast<std::size_t>(len));
+    text += "e-" + std::to_string(n);
+    magnitude = ConvertDecimal(text);
+  } else if (n >= static_cast<int>(kPow10.size())) {
+    // Far more decimals than a double holds beyond its point only for tiny
+    // values; round through the exact fixed form.
+    std::string buf(static_cast<std::size_t>(n) + 400, '\0');
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x),
+                                   std::chars_format::fixed, n);
+    magnitude = ConvertDecimal(std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())));
+  } else {
+    // Large integers: already whole, nothing to round.
+    magnitude = std::fabs(x);
+  }
+  return std::signbit(x) ? -magnitude : magnitude;
+}
+
+void AppendSignedRounded(std::string& out, double x, int n) {
+  if (std::isfinite(x)) {
+    const ScaledDecimal r = ScaleAndRound(std::fabs(x), n);
+    // A decimal of at most 15 significant digits survives the trip to the
+    // nearest double and back at 15 digits, so its digits are the text.
+    if (r.exact && r.q < kPow10[15]) {
+      if (r.q == 0) {
+        out.append(" 0");
+        return;
+      }
+      out.push_back(std::signbit(x) ? '-' : ' ');
+      char digits[48];
+      int len = U128Digits(r.q, digits);
+      int scale = n;
+      while (scale > 0 && digits[len - 1] == '0') {
+        --len;
+        --scale;
+      }
+      AppendFixed(out, digits, len, len - scale, false, ".");
+      return;
+    }
+  }
+  AppendSignedNumber(out, RoundHalfEven(x, n));
+}
+
+}  // namespace tarvola::textformat

@@ -1,0 +1,51 @@
+// Number <-> text conversions used by the window and the batch files.
+//
+// All of them work on byte strings, never consult the C locale and never throw.
+// Rounding is always from the exact binary value of the double, ties to even.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvola::textformat {
+
+// The longest leading decimal number of text, blanks (space, tab, line feed)
+// skipped anywhere: optional sign, digits, optional "." and digits, optional
+// exponent (E or e, optional sign, digits). "." is the decimal point in every
+// locale. No number gives 0; "inf" and "nan" are not numbers. Too large a
+// number gives +-infinity, too small the nearest double (0 or a subnormal).
+double ParseLeadingNumber(std::string_view text);
+
+// The whole text as a number in the user's locale form: blanks around an
+// optional sign, digits with at most one decimal separator sep (UTF-8, e.g. ","
+// or "\u066b"), optional exponent. Anything else, a group separator included,
+// gives no value.
+std::optional<double> ParseLocaleNumber(std::string_view text, std::string_view sep);
+
+// " " or "-", then at most 15 significant digits in fixed notation, "." as the
+// point, no zero before the point below 1, no trailing zeros, no bare point.
+// Minus zero is written " 0"; non-finite values " Inf", "-Inf", " NaN".
+std::string FormatSignedNumber(double x);
+
+// As FormatSignedNumber but without the leading blank, with the zero before
+// the point and the locale's decimal separator sep; "Inf", "-Inf", "NaN".
+std::string FormatLocaleNumber(double x, std::string_view sep);
+
+// x rounded to n decimal places (0 <= n), an exact tie going to the even digit.
+// Non-finite values are returned unchanged.
+double RoundHalfEven(double x, int n);
+
+// Upper bound of the length of any FormatSignedNumber text.
+inline constexpr std::size_t kMaxSignedNumberText = 352;
+
+// Appends FormatSignedNumber(RoundHalfEven(x, n)) to out, without building the
+// intermediate double where that is provably the same text. Used by the batch
+// loop, which writes millions of these.
+void AppendSignedRounded(std::string& out, double x, int n);
+
+// Appends FormatSignedNumber(x) to out.
+void AppendSignedNumber(std::string& out, double x);
+
+}  // namespace tarvola::textformat
