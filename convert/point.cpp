@@ -1,0 +1,55 @@
+#include "convert/point.h"
+
+#include "geodesy/geodesy.h"
+#include "textformat/dms_text.h"
+#include "textformat/number_text.h"
+
+namespace tarvola::convert {
+
+using namespace tarvola::geodesy;
+using namespace tarvola::textformat;
+
+GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, bool dms,
+                                   std::string_view decimalSeparator) {
+  const double lonDeg = dms ? DMStoDEG(longitudeText) : ParseLeadingNumber(longitudeText);
+  const double latDeg = dms ? DMStoDEG(latitudeText) : ParseLeadingNumber(latitudeText);
+  const double zone = UTMZoneOfLongitude(lonDeg);
+  const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
+  GeoToUTMPoint r;
+  r.zoneText = FormatLocaleNumber(zone, decimalSeparator);
+  r.eastingText = FormatLocaleNumber(RoundHalfEven(u.xxx, 4), decimalSeparator);
+  r.northingText = FormatLocaleNumber(RoundHalfEven(u.yyy, 4), decimalSeparator);
+  r.hemisphere = latDeg > 0 ? Hemisphere::North : latDeg < 0 ? Hemisphere::South : Hemisphere::Unchanged;
+  return r;
+}
+
+UTMToGeoPoint ConvertPointUTMToGeo(std::string_view eastingText, std::string_view northingText,
+                                   std::string_view zoneText, bool south, bool dms,
+                                   std::string_view decimalSeparator) {
+  UTMToGeoPoint r;
+  const auto fail = [&r](PointField field, const char* message) {
+    r.badField = field;
+    r.message = message;
+    return r;
+  };
+  const auto x = ParseLocaleNumber(eastingText, decimalSeparator);
+  if (!x) return fail(PointField::Easting, "The easting box does not hold a number.");
+  const auto y = ParseLocaleNumber(northingText, decimalSeparator);
+  if (!y) return fail(PointField::Northing, "The northing box does not hold a number.");
+  const auto zone = ParseLocaleNumber(zoneText, decimalSeparator);
+  if (!zone) return fail(PointField::Zone, "The zone box does not hold a number.");
+
+  const LatLon g = UTMXYToLatLon(*x, *y, *zone, south);
+  const double latDeg = RadToDeg(g.lat);
+  const double lonDeg = RadToDeg(g.lon);
+  if (dms) {
+    r.latitudeText = DEGtoDMS(latDeg);
+    r.longitudeText = DEGtoDMS(lonDeg);
+  } else {
+    r.latitudeText = FormatSignedNumber(RoundHalfEven(latDeg, 7));
+    r.longitudeText = FormatSignedNumber(RoundHalfEven(lonDeg, 7));
+  }
+  return r;
+}
+
+}  // namespace tarvola::convert

@@ -1,0 +1,196 @@
+// Failures of a batch run: each is reported, and leaves nothing but what was
+// on the disk before (input and any earlier output, byte for byte).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+#include "convert/batch.h"
+#include "tests/support/faulty_output.h"
+#include "tests/support/golden.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvola::convert {
+namespace {
+
+using tarvola::testing::ReadFileBytes;
+using tarvola::testing::WriteFileBytes;
+
+const std::string kGeoInput = "pt,lon,lat,h\r\n1,105,0,1\r\n2,17.25,-33.5,2\r\n3,-74.0445,40.6892,3\r\n";
+const std::string kEarlier = "earlier output, must survive\r\n";
+
+struct Direction {
+  const char* name;
+  const char* suffix;
+  BatchResult (*run)(const std::string&, const BatchSettings&);
+};
+
+BatchResult RunGeo(const std::string& in, const BatchSettings& s) {
+  GeoToUTMFileOptions o;
+  o.ignoreFirstRow = true;
+  o.skipLead = true;
+  return ConvertFileGeoToUTM(in, o, s);
+}
+
+BatchResult RunUTM(const std::string& in, const BatchSettings& s) {
+  UTMToGeoFileOptions o;
+  o.ignoreFirstRow = true;
+  o.skipLead = true;
+  o.zoneText = "48";
+  return ConvertFileUTMToGeo(in, o, s);
+}
+
+class BatchFailure : public ::testing::TestWithParam<Direction> {
+ protected:
+  void SetUp() override {
+    input = dir / "pts.csv";
+    output = dir / (std::string("pts") + GetParam().suffix + ".csv");
+    WriteFileBytes(input, kGeoInput);
+  }
+  BatchResult Run(const BatchSettings& s = {}) { return GetParam().run(input, s); }
+  // Only the input and the earlier output remain, both unchanged.
+  void ExpectUntouched() {
+    EXPECT_EQ(ReadFileBytes(input), kGeoInput);
+    EXPECT_EQ(ReadFileBytes(output), kEarlier);
+    EXPECT_EQ(dir.Names().size(), 2u);
+  }
+
+  tarvola::testing::TempDir dir;
+  std::string input;
+  std::string output;
+};
+
+TEST_P(BatchFailure, DiskFullPartWayKeepsTheEarlierOutput) {
+  WriteFileBytes(output, kEarlier);
+  for (std::size_t failAt : {0, 5, 40, 70}) {
+    for (unsigned threads : {1u, 4u}) {
+      tarvola::testing::FaultyOutputFileSystem fs;
+      fs.failAfterBytes = failAt;
+      BatchSettings s;
+      s.files = &fs;
+      s.threads = threads;
+      s.blockSize = 8;
+      const BatchResult r = Run(s);
+      EXPECT_EQ(r.error, BatchError::OutputFailed) << failAt;
+      EXPECT_NE(r.message.find("No space left on device"), std::string::npos) << r.message;
+      EXPECT_NE(r.message.find(output), std::string::npos) << r.message;
+      ExpectUntouched();
+    }
+  }
+  // The next run works and replaces the earlier output.
+  ASSERT_TRUE(Run().ok());
+  EXPECT_NE(ReadFileBytes(output), kEarlier);
+}
+
+TEST_P(BatchFailure, FailedFinalMoveKeepsTheEarlierOutput) {
+  WriteFileBytes(output, kEarlier);
+  tarvola::testing::FaultyOutputFileSystem fs;
+  fs.failCommit = true;
+  BatchSettings s;
+  s.files = &fs;
+  EXPECT_EQ(Run(s).error, BatchError::OutputFailed);
+  ExpectUntouched();
+}
+
+TEST_P(BatchFailure, OutputNameTakenByAFolder) {
+  std::filesystem::create_directory(output);
+  WriteFileBytes(output + "/keep.txt", kEarlier);
+  const BatchResult r = Run();
+  EXPECT_EQ(r.error, BatchError::OutputFailed);
+  EXPECT_NE(r.message.find(output), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(output + "/keep.txt"), kEarlier);
+  EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+TEST_P(BatchFailure, InputThatIsNotAReadableRegularFile) {
+  WriteFileBytes(output, kEarlier);
+  std::filesystem::create_directory(dir / "folder.csv");
+  ::mkfifo((dir / "fifo.csv").c_str(), 0666);  // opening it for reading must not wait for a writer
+  const struct { std::string path; BatchError error; } cases[] = {
+      {"", BatchError::NoFileSelected},
+      {dir / "missing.csv", BatchError::InputUnreadable},
+      {dir / "nofolder/pts.csv", BatchError::InputUnreadable},
+      {input + "/pts.csv", BatchError::InputUnreadable},  // a parent that is a regular file
+      {dir / "folder.csv", BatchError::InputNotRegular},
+      {dir / "fifo.csv", BatchError::InputNotRegular},
+      {"/dev/null", BatchError::InputNotRegular},
+  };
+  for (const auto& c : cases) {
+    const BatchResult r = GetParam().run(c.path, {});
+    EXPECT_EQ(r.error, c.error) << c.path;
+    EXPECT_FALSE(r.message.empty());
+    if (!c.path.empty()) {
+      EXPECT_NE(r.message.find(c.path), std::string::npos) << r.message;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(output), kEarlier);
+  EXPECT_EQ(dir.Names().size(), 4u);
+}
+
+TEST_P(BatchFailure, EmptyInputWithAHeaderToKeep) {
+  WriteFileBytes(output, kEarlier);
+  for (const std::string content : {"", "\xEF\xBB\xBF"}) {
+    WriteFileBytes(input, content);
+    EXPECT_EQ(Run().error, BatchError::EmptyInput);
+    EXPECT_EQ(ReadFileBytes(output), kEarlier);
+  }
+  EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+TEST_P(BatchFailure, SuccessReplacesTheEarlierOutputWithOrdinaryPermissions) {
+  WriteFileBytes(output, kEarlier);
+  const mode_t mask = ::umask(022);
+  const BatchResult r = Run();
+  ::umask(mask);
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.records, 3u);
+  EXPECT_NE(ReadFileBytes(output), kEarlier);
+  struct stat st {};
+  ASSERT_EQ(::stat(output.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, BatchFailure,
+                         ::testing::Values(Direction{"GeoToUTM", "_UTM", RunGeo}, Direction{"UTMToGeo", "_GEO", RunUTM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UTMToGeoFile, ZoneMustBeANumberOnlyWhenThereAreRecords) {
+  tarvola::testing::TempDir dir;
+  const std::string input = dir / "u.csv";
+  const std::string output = dir / "u_GEO.csv";
+  WriteFileBytes(output, kEarlier);
+  UTMToGeoFileOptions o;
+  o.ignoreFirstRow = true;
+  o.zoneText = "12,5";  // a decimal comma while the locale uses "."
+  WriteFileBytes(input, "e,n\r\n500000,0\r\n");
+  const BatchResult bad = ConvertFileUTMToGeo(input, o, {});
+  EXPECT_EQ(bad.error, BatchError::ZoneNotANumber);
+  EXPECT_NE(bad.message.find("zone"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(output), kEarlier);
+
+  WriteFileBytes(input, "e,n\r\n");
+  ASSERT_TRUE(ConvertFileUTMToGeo(input, o, {}).ok());
+  EXPECT_EQ(ReadFileBytes(output), "e,n\r\n");
+
+  o.decimalSeparator = ",";
+  WriteFileBytes(input, "e,n\r\n500000,0\r\n");
+  ASSERT_TRUE(ConvertFileUTMToGeo(input, o, {}).ok());
+}
+
+TEST(GeoToUTMFile, HostileValuesStillGiveOneLinePerInputLine) {
+  tarvola::testing::TempDir dir;
+  const std::string input = dir / "h.csv";
+  WriteFileBytes(input, "1e400,1e308\n-1e308,-1e308\n1e-320,91\n" + std::string(400, '9') + ",0\n1e6,-1e6\n");
+  const BatchResult r = ConvertFileGeoToUTM(input, {}, {});
+  ASSERT_TRUE(r.ok()) << r.message;
+  const std::string out = ReadFileBytes(r.outputPath);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
+  EXPECT_EQ(out.substr(0, out.find(',')), "Inf");
+}
+
+}  // namespace
+}  // namespace tarvola::convert

@@ -1,0 +1,89 @@
+// Every golden batch fixture, byte for byte, with one thread and through the
+// thread pool in tiny blocks (so line ends, byte order marks and short lines
+// fall on block edges).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "convert/batch.h"
+#include "tests/support/golden.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvola::convert {
+namespace {
+
+using tarvola::testing::GoldenRow;
+using tarvola::testing::ReadFileBytes;
+
+struct Split {
+  std::size_t blockSize;
+  unsigned threads;
+};
+
+using BatchCase = std::tuple<GoldenRow, Split>;
+
+BatchResult RunManifestRow(const GoldenRow& r, const std::string& input, const BatchSettings& settings) {
+  if (r.at("direction") == "geo2utm") {
+    GeoToUTMFileOptions o;
+    o.ignoreFirstRow = r.at("ignore_first_row") == "1";
+    o.skipLead = r.at("skip_lead") == "1";
+    o.latFirst = r.at("coord_order") == "lat_first=1";
+    o.dms = r.at("dms") == "1";
+    return ConvertFileGeoToUTM(input, o, settings);
+  }
+  UTMToGeoFileOptions o;
+  o.ignoreFirstRow = r.at("ignore_first_row") == "1";
+  o.skipLead = r.at("skip_lead") == "1";
+  o.northFirst = r.at("coord_order") == "north_first=1";
+  o.dms = r.at("dms") == "1";
+  o.zoneText = tarvola::testing::JsonText(r.at("zone_text"));
+  o.decimalSeparator = ".";
+  o.south = r.at("south") == "1";
+  return ConvertFileUTMToGeo(input, o, settings);
+}
+
+class BatchGolden : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchGolden, OutputMatchesByteForByte) {
+  const auto& [r, split] = GetParam();
+  SCOPED_TRACE(r.at("id") + ": " + r.at("description"));
+  tarvola::testing::TempDir dir;
+  const std::string batchDir = tarvola::testing::GoldenDir() + "/batch/";
+  const std::string input = dir / r.at("input");
+  std::filesystem::copy_file(batchDir + r.at("input"), input);
+  const std::string before = ReadFileBytes(input);
+
+  BatchSettings settings;
+  settings.blockSize = split.blockSize;
+  settings.threads = split.threads;
+  const BatchResult result = RunManifestRow(r, input, settings);
+
+  const std::string suffix = r.at("direction") == "geo2utm" ? "_UTM" : "_GEO";
+  const std::string expectedName = r.at("input").substr(0, r.at("input").size() - 4) + suffix + ".csv";
+  EXPECT_EQ(result.outputPath, dir / expectedName);
+  EXPECT_EQ(ReadFileBytes(input), before) << "the input is only read";
+  const std::string& expected = r.at("expected");
+  if (expected.rfind("ERROR:", 0) == 0) {
+    EXPECT_EQ(result.error, expected == "ERROR:empty-input" ? BatchError::EmptyInput : BatchError::ZoneNotANumber);
+    EXPECT_FALSE(result.message.empty());
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{r.at("input")}) << "no output, no temporary file";
+  } else {
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(ReadFileBytes(result.outputPath), ReadFileBytes(batchDir + expected));
+    EXPECT_EQ(dir.Names().size(), 2u) << "input and output only";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Manifest, BatchGolden,
+    ::testing::Combine(::testing::ValuesIn(tarvola::testing::ReadGoldenTable("batch/MANIFEST.tsv")),
+                       ::testing::Values(Split{0, 1}, Split{1, 3}, Split{2, 2}, Split{5, 4}, Split{64, 8},
+                                         Split{300, 15})),
+    [](const auto& info) {
+      const Split s = std::get<1>(info.param);
+      return std::get<0>(info.param).at("id") + "_block" + std::to_string(s.blockSize) + "_threads" +
+             std::to_string(s.threads);
+    });
+
+}  // namespace
+}  // namespace tarvola::convert

@@ -1,0 +1,59 @@
+// An output file system that writes to the disk like the real one but can be
+// told to fail: a full disk after some bytes, or a final move that fails.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "convert/output_file.h"
+
+namespace tarvola::testing {
+
+class FaultyOutputFileSystem : public convert::OutputFileSystem {
+ public:
+  std::size_t failAfterBytes = std::numeric_limits<std::size_t>::max();
+  bool failCommit = false;
+  std::function<void(std::size_t)> beforeWrite;  // sees the bytes written so far
+
+  std::unique_ptr<convert::OutputFile> Create(const std::string& finalPath, std::string& error) override {
+    auto real = convert::DiskOutputFileSystem().Create(finalPath, error);
+    if (!real) return nullptr;
+    return std::make_unique<File>(*this, std::move(real));
+  }
+
+ private:
+  class File : public convert::OutputFile {
+   public:
+    File(FaultyOutputFileSystem& fs, std::unique_ptr<convert::OutputFile> real) : fs_(fs), real_(std::move(real)) {}
+    bool Write(std::string_view bytes, std::string& error) override {
+      if (fs_.beforeWrite) fs_.beforeWrite(written_);
+      if (written_ + bytes.size() > fs_.failAfterBytes) {
+        const std::size_t room = fs_.failAfterBytes - written_;
+        real_->Write(bytes.substr(0, room), error);
+        written_ += room;
+        error = "No space left on device";
+        return false;
+      }
+      written_ += bytes.size();
+      return real_->Write(bytes, error);
+    }
+    bool Commit(std::string& error) override {
+      if (fs_.failCommit) {
+        real_->Discard();
+        error = "Input/output error";
+        return false;
+      }
+      return real_->Commit(error);
+    }
+    void Discard() override { real_->Discard(); }
+
+   private:
+    FaultyOutputFileSystem& fs_;
+    std::unique_ptr<convert::OutputFile> real_;
+    std::size_t written_ = 0;
+  };
+};
+
+}  // namespace tarvola::testing
