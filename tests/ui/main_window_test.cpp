@@ -1,0 +1,261 @@
+// The window driven through its real widgets, found by objectName.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "ui/main_window.h"
+
+using tarvola::ui::MainWindow;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<MainWindow> w;
+
+  template <typename T>
+  T* find(const char* name) {
+    T* c = w->findChild<T*>(name);
+    if (!c) qFatal("no control %s", name);
+    return c;
+  }
+  void type(const char* box, const QString& text) {
+    QLineEdit* e = find<QLineEdit>(box);
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+  }
+  void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+  QString text(const char* box) { return find<QLineEdit>(box)->text(); }
+  // The failure message, closed after reading; empty when none is shown.
+  QString takeFailure() {
+    auto* box = w->findChild<QMessageBox*>("FailureMessage");
+    if (!box || !box->isVisible()) return {};
+    const QString t = box->text();
+    box->close();
+    QCoreApplication::processEvents();
+    return t;
+  }
+  void clickFile(const QString& name) {
+    QListWidget* files = find<QListWidget>("File1");
+    const auto items = files->findItems(name, Qt::MatchExactly);
+    QVERIFY2(!items.isEmpty(), qPrintable(name + " not listed"));
+    files->scrollToItem(items[0]);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, QPoint(8, files->visualItemRect(items[0]).center().y()));
+  }
+
+ private slots:
+  void init() {
+    QLocale::setDefault(QLocale::c());
+    w = std::make_unique<MainWindow>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  }
+  void cleanup() { w.reset(); }
+
+  void startState() {
+    QCOMPARE(w->windowTitle(), QString("Tarvola"));
+    QCOMPARE(w->size(), QSize(657, 485));
+    for (const char* hidden : {"Text6", "Command4", "Text3", "Command1", "Image1"}) {
+      QVERIFY2(!w->findChild<QWidget*>(hidden)->isVisible(), hidden);
+    }
+    for (const char* shown : {"Text1", "Text2", "Text4", "Text5", "Command2", "Command6", "Command3", "Command7",
+                              "Command5", "Check1", "Check2", "Check3", "Check4", "Check5", "Option1", "Option2",
+                              "Drive1", "Dir1", "File1"}) {
+      QVERIFY2(w->findChild<QWidget*>(shown)->isVisible(), shown);
+    }
+    QCOMPARE(text("Text2"), QString("Longitude  (lamb)"));
+    QCOMPARE(text("Text1"), QString("Latitude  (fee)"));
+    QCOMPARE(text("Text4"), QString("East (x)"));
+    QCOMPARE(text("Text5"), QString("North (y)"));
+    QVERIFY(find<QRadioButton>("Option1")->isChecked());
+    QVERIFY(find<QCheckBox>("Check1")->isChecked() && find<QCheckBox>("Check2")->isChecked() &&
+            find<QCheckBox>("Check5")->isChecked());
+    QVERIFY(!find<QCheckBox>("Check3")->isChecked() && !find<QCheckBox>("Check4")->isChecked());
+    QCOMPARE(find<QLabel>("Label1")->text(), QString());
+  }
+
+  void layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::newRow("Label3") << "Label3" << QRect(3480, 120, 3015, 495);
+    QTest::newRow("Text2") << "Text2" << QRect(480, 960, 2295, 495);
+    QTest::newRow("Command1") << "Command1" << QRect(5880, 1680, 615, 495);
+    QTest::newRow("Option2") << "Option2" << QRect(2400, 2640, 2175, 195);
+    QTest::newRow("Dir1") << "Dir1" << QRect(1920, 3840, 2415, 1170);
+    QTest::newRow("Image1") << "Image1" << QRect(4320, 5400, 3900, 1200);
+    QTest::newRow("Command5") << "Command5" << QRect(8640, 6120, 735, 495);
+  }
+  void layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    const QRect px(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0), qRound(twips.width() / 15.0),
+                   qRound(twips.height() / 15.0));
+    QCOMPARE(w->findChild<QWidget*>(name)->geometry(), px);
+  }
+
+  void pointToUTM_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("lon");
+    QTest::addColumn<QString>("lat");
+    QTest::addColumn<bool>("dms");
+    QTest::addColumn<QStringList>("expected");  // zone, easting, northing
+    QTest::addColumn<bool>("south");
+    QTest::newRow("equator on a meridian") << "C" << "105" << "0" << false << QStringList{"48", "500000", "0"} << false;
+    QTest::newRow("southern point") << "C" << "151.2093" << "-33.8688" << false
+                                    << QStringList{"56", "334368.6336", "6250948.3456"} << true;
+    QTest::newRow("comma locale") << "de_DE" << "151.2093" << "-33.8688" << false
+                                  << QStringList{"56", "334368,6336", "6250948,3456"} << true;
+    QTest::newRow("dms with marks") << "C" << "105\u00b0-30'-15\"" << "21\u00b0-01'-42.6\"" << true
+                                    << QStringList{"48", "552387.9958", "2325384.5255"} << false;
+    QTest::newRow("captions read as 0") << "C" << "Longitude  (lamb)" << "Latitude  (fee)" << false
+                                        << QStringList{"31", "166021.4431", "0"} << false;
+  }
+  void pointToUTM() {
+    QFETCH(QString, locale);
+    QFETCH(QString, lon);
+    QFETCH(QString, lat);
+    QFETCH(bool, dms);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, south);
+    QLocale::setDefault(QLocale(locale));
+    find<QCheckBox>("Check4")->setChecked(dms);
+    if (lon != text("Text2")) type("Text2", lon);
+    if (lat != text("Text1")) type("Text1", lat);
+    click("Command2");
+    QCOMPARE((QStringList{text("Text3"), text("Text4"), text("Text5")}), expected);
+    QVERIFY(find<QWidget>("Text3")->isVisible());
+    QVERIFY(find<QWidget>("Image1")->isVisible());
+    QVERIFY(!find<QWidget>("Command1")->isVisible());
+    QCOMPARE(find<QRadioButton>("Option2")->isChecked(), south);
+  }
+
+  void pointToGeoAndHemisphere() {
+    // A southern forward conversion selects the south, which "OK" then uses.
+    type("Text2", "17.25");
+    type("Text1", "-33.5");
+    QTest::keyClick(find<QLineEdit>("Text1"), Qt::Key_Return);
+    QVERIFY(find<QRadioButton>("Option2")->isChecked());
+    click("Command6");
+    QCOMPARE(text("Text3"), QString("Zone"));
+    QVERIFY(find<QWidget>("Command1")->isVisible());
+    type("Text3", "33");
+    click("Command1");
+    QCOMPARE(text("Text1"), QString("-33.5"));
+    QCOMPARE(text("Text2"), QString(" 17.25"));
+
+    find<QCheckBox>("Check4")->setChecked(true);
+    QTest::keyClick(find<QLineEdit>("Text3"), Qt::Key_Return);
+    QCOMPARE(text("Text1"), QString("-33\u00b0-30'-00\""));
+    QCOMPARE(text("Text2"), QString(" 17\u00b0-15'-00\""));
+  }
+
+  void pointToGeoFailureChangesNothing() {
+    click("Command6");  // the zone box now holds its caption
+    type("Text4", "500000");
+    type("Text5", "0");
+    click("Command1");
+    QVERIFY(takeFailure().contains("zone"));
+    QCOMPARE(text("Text1"), QString("Latitude  (fee)"));
+    QVERIFY(!find<QWidget>("Image1")->isVisible());
+    type("Text3", "48");
+    click("Command1");
+    QCOMPARE(takeFailure(), QString());
+    QCOMPARE(text("Text2"), QString(" 105"));
+  }
+
+  void batchThroughTheLists() {
+    QTemporaryDir tmp;
+    QFile in(tmp.filePath("PTS.CSV"));
+    QVERIFY(in.open(QIODevice::WriteOnly));
+    in.write("lon,lat\r\n105,0\r\n");
+    in.close();
+    QFile other(tmp.filePath("notes"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    QDir(tmp.path()).mkdir("sub");
+
+    // Into the folder through a double-click on its entry in the folder list.
+    QVERIFY(w->changeFolder(QFileInfo(tmp.path()).dir().path()));
+    QListWidget* dirs = find<QListWidget>("Dir1");
+    const auto entries = dirs->findItems(QFileInfo(tmp.path()).fileName(), Qt::MatchEndsWith);
+    QVERIFY(!entries.isEmpty());
+    dirs->scrollToItem(entries[0]);
+    const QPoint at(8, dirs->visualItemRect(entries[0]).center().y());
+    QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(w->currentFolder(), QFileInfo(tmp.path()).canonicalFilePath());
+    QCOMPARE(find<QListWidget>("File1")->count(), 1);  // "*.csv", without regard to case
+
+    // "csv File" acts only at the next folder change.
+    find<QCheckBox>("Check5")->setChecked(false);
+    QCOMPARE(find<QListWidget>("File1")->count(), 1);
+    QVERIFY(w->changeFolder(tmp.path()));
+    QCOMPARE(find<QListWidget>("File1")->count(), 2);
+
+    // No file chosen yet: a message, and nothing changes.
+    click("Command3");
+    QVERIFY(!takeFailure().isEmpty());
+    QCOMPARE(find<QLabel>("Label5")->text(), QString());
+
+    clickFile("PTS.CSV");
+    const QString input = QDir(w->currentFolder()).filePath("PTS.CSV");
+    QCOMPARE(find<QLabel>("Label1")->text(), QDir::toNativeSeparators(input));
+    find<QCheckBox>("Check2")->setChecked(false);  // no point numbers in this file
+    click("Command3");
+    QCOMPARE(takeFailure(), QString());
+    const QString output = QDir(w->currentFolder()).filePath("PTS_UTM.CSV");
+    QCOMPARE(find<QLabel>("Label5")->text(), QDir::toNativeSeparators(output));
+    QFile out(output);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), QByteArray("zone,lon,lat\r\n48,500000,0,\r\n"));
+    QVERIFY(find<QWidget>("Image1")->isVisible());
+
+    // Back to geographic, the zone column read as the lead: the zone box is
+    // revealed, and must hold a number.
+    find<QLabel>("Label5")->clear();
+    find<QCheckBox>("Check2")->setChecked(true);
+    clickFile("PTS_UTM.CSV");
+    click("Command7");
+    QVERIFY(find<QWidget>("Text6")->isVisible() && find<QWidget>("Command4")->isVisible());
+    click("Command4");
+    QVERIFY(takeFailure().contains("zone"));
+    QCOMPARE(find<QLabel>("Label5")->text(), QString());
+    QVERIFY(!QFile::exists(QDir(w->currentFolder()).filePath("PTS_UTM_GEO.CSV")));
+    type("Text6", "48");
+    click("Command4");
+    QCOMPARE(takeFailure(), QString());
+    QFile back(QDir(w->currentFolder()).filePath("PTS_UTM_GEO.CSV"));
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), QByteArray("zone,lon,lat\r\n48, 105, 0,\r\n"));
+  }
+
+  void helpWindowOpensBesideAndComesForward() {
+    click("Command5");
+    QWidget* help = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+      if (t->objectName() == "Form1" && t->isVisible()) help = t;
+    }
+    QVERIFY(help);
+    QCOMPARE(help->windowTitle(), QString("Form1"));
+    QVERIFY(w->isEnabled());
+    click("Command5");
+    int open = 0;
+    for (QWidget* t : QApplication::topLevelWidgets()) open += t->objectName() == "Form1" && t->isVisible();
+    QCOMPARE(open, 1);
+    help->close();
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

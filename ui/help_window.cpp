@@ -1,0 +1,23 @@
+#include "ui/help_window.h"
+
+#include <QIcon>
+#include <QLabel>
+
+#include "ui/pictures.h"
+
+namespace tarvola::ui {
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("Form1");
+  setWindowTitle("Form1");
+  setWindowIcon(QIcon(":/assets/tarvola.png"));
+  // 14235 x 7365 twips; the picture is 14175 x 7365 twips at 0, 0.
+  setFixedSize(949, 491);
+  auto* image = new QLabel(this);
+  image->setObjectName("Image1");
+  image->setGeometry(0, 0, 945, 491);
+  image->setPixmap(HelpPicture());
+  image->setAccessibleName(tr("Usage guide"));
+}
+
+}  // namespace tarvola::ui

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tarvola::ui {
+
+// Form1: the usage guide, one picture filling the window.
+class HelpWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit HelpWindow(QWidget* parent = nullptr);
+};
+
+}  // namespace tarvola::ui

@@ -1,0 +1,106 @@
+#include "ui/pictures.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QPainter>
+#include <QStringList>
+
+namespace tarvola::ui {
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("Pictures", text); }
+
+QFont SansFont(double points, bool bold) {
+  QFont f;
+  f.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Liberation Sans"});
+  f.setStyleHint(QFont::SansSerif);
+  f.setPointSizeF(points);
+  f.setBold(bold);
+  return f;
+}
+
+}  // namespace
+
+QPixmap CompletionNotePicture() {
+  QPixmap pix(260, 80);
+  pix.fill(QColor(255, 255, 225));
+  QPainter p(&pix);
+  p.setPen(QColor(128, 128, 128));
+  p.drawRect(0, 0, 259, 79);
+  p.setPen(Qt::black);
+  p.setFont(SansFont(8, true));
+  const QStringList lines = {
+      Tr("Negative numbers are west longitudes"),
+      Tr("and south latitudes."),
+      Tr("UTM coordinates are in metres."),
+      Tr("Ellipsoid: WGS84."),
+  };
+  int y = 6;
+  for (const QString& line : lines) {
+    p.drawText(QRect(8, y, 244, 16), Qt::AlignLeft | Qt::AlignVCenter, line);
+    y += 17;
+  }
+  return pix;
+}
+
+QPixmap HelpPicture() {
+  struct Topic {
+    const char* title;
+    const char* body;
+  };
+  static const Topic topics[] = {
+      {"Converting one point",
+       "Type the point's coordinates into the upper part of the window and read the converted "
+       "coordinates there. Converting easting/northing to longitude/latitude needs the zone: click "
+       "\"EN> Long Lat\", type the zone, then \"OK\". Angles are decimal degrees; tick \"DMS\" to type "
+       "and show degree-minute-second values."},
+      {"Degree-minute-second form",
+       "DD-MM-SS.SSSS or DD:MM:SS.SSSS. The \"-\" or \":\" between degrees, minutes and seconds is "
+       "required; the marks \u00b0, ' and \" have no effect. Files whose values carry those marks "
+       "without a separator should first be edited in a text editor, replacing each mark by \"-\" or \":\"."},
+      {"Converting a file",
+       "Comma-separated (csv) files are preferred, but any text file whose fields are separated by "
+       "commas is accepted. Choose the drive, folder and file in the lists, then click the file "
+       "conversion button."},
+      {"The first line",
+       "The first line of a file usually holds field names. With \"Ignor 1st Row\" ticked it is "
+       "carried over into the converted file."},
+      {"Field layouts",
+       "With \"Ignor 1st Field\" ticked: point number, X, Y, Z, code (or point number, longitude, "
+       "latitude, Z, code). With it cleared: X, Y, Z, code (or longitude, latitude, Z, code). The "
+       "fields after the two coordinates, however many, are copied exactly."},
+      {"Y-X or latitude-longitude order",
+       "For files in Y-X or latitude-longitude order tick \"NE_(Lat Long)\" (point number, Y, X, Z, "
+       "code, or point number, latitude, longitude, Z, code)."},
+      {"The converted file",
+       "The converted file is created in the same folder; its name carries \"_UTM\" or \"_GEO\" "
+       "according to the direction, e.g. pts.csv gives pts_UTM.csv."},
+  };
+  QPixmap pix(945, 491);
+  pix.fill(QColor(250, 250, 245));
+  QPainter p(&pix);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(QColor(0, 0, 160));
+  p.setFont(SansFont(14, true));
+  p.drawText(QRect(0, 8, 945, 30), Qt::AlignCenter, Tr("Tarvola - how to use it"));
+  const int columnWidth = 440;
+  const int columnX[2] = {20, 485};
+  int y[2] = {48, 48};
+  for (int i = 0; i < 7; ++i) {
+    const int c = i < 4 ? 0 : 1;
+    p.setPen(QColor(0, 0, 160));
+    p.setFont(SansFont(10, true));
+    const QString title = QString::number(i + 1) + ". " + Tr(topics[i].title);
+    p.drawText(QRect(columnX[c], y[c], columnWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
+    y[c] += 22;
+    p.setPen(Qt::black);
+    p.setFont(SansFont(9, false));
+    const QRect box(columnX[c], y[c], columnWidth, 200);
+    const QRect used = p.boundingRect(box, Qt::TextWordWrap, Tr(topics[i].body));
+    p.drawText(box, Qt::TextWordWrap, Tr(topics[i].body));
+    y[c] += used.height() + 14;
+  }
+  return pix;
+}
+
+}  // namespace tarvola::ui
