@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -32,17 +33,8 @@ constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 19;
 // Below this size the thread start-up costs more than it saves.
 constexpr std::uint64_t kParallelThreshold = std::uint64_t{4} << 20;
 
-// FormatSignedNumber text without the blank a non-negative value starts with.
-void AppendUnblanked(std::string& out, double x, int decimals) {
-  const std::size_t at = out.size();
-  if (decimals < 0) {
-    AppendSignedNumber(out, x);
-  } else {
-    AppendSignedRounded(out, x, decimals);
-  }
-  if (out[at] == ' ') out.erase(at, 1);
-}
-
+// Zone, easting and northing are written as FormatSignedNumber writes them,
+// less the blank before a non-negative value; a negative one keeps its "-".
 struct GeoToUTMLine {
   GeoToUTMFileOptions o;
 
@@ -55,15 +47,15 @@ struct GeoToUTMLine {
       const double lonDeg = o.latFirst ? b : a;
       const double zone = UTMZoneOfLongitude(lonDeg);
       const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
-      AppendUnblanked(out, zone, -1);
+      AppendSignedNumber(out, zone, false);
       out.push_back(',');
       if (o.skipLead) {
         out.append(f.lead);
         out.push_back(',');
       }
-      AppendUnblanked(out, o.latFirst ? u.yyy : u.xxx, 3);
+      AppendSignedRounded(out, o.latFirst ? u.yyy : u.xxx, 3, false);
       out.push_back(',');
-      AppendUnblanked(out, o.latFirst ? u.xxx : u.yyy, 3);
+      AppendSignedRounded(out, o.latFirst ? u.xxx : u.yyy, 3, false);
       out.push_back(',');
       out.append(f.tail);
     }
@@ -108,6 +100,24 @@ struct UTMToGeoLine {
 // Position just past the line end at or after p (CR LF, CR or LF), and the end
 // of the line's own text; returns false when no line end is found before end.
 bool FindLineEnd(const char* p, const char* end, const char*& textEnd, const char*& next) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: flag the bytes equal to LF or CR. The lowest
+    // flagged byte is always a true match (borrows only run upwards).
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t lf = w ^ (ones * '\n');
+      const std::uint64_t cr = w ^ (ones * '\r');
+      const std::uint64_t hit = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+      if (hit != 0) {
+        p += std::countr_zero(hit) >> 3;
+        break;
+      }
+      p += 8;
+    }
+  }
   for (; p != end; ++p) {
     const char c = *p;
     if (c == '\n' || c == '\r') {

@@ -106,19 +106,20 @@ void AppendFixed(std::string& out, const char* digits, int count, int pointPos, 
   }
 }
 
-// Appends the number text; signed form when blankForPositive, else locale form.
-void AppendNumber(std::string& out, double x, bool signedForm, std::string_view sep) {
+// Appends the number text: the signed form (no zero before a bare point) when
+// signedForm, else the locale form; blank puts " " before a non-negative value.
+void AppendNumber(std::string& out, double x, bool signedForm, bool blank, std::string_view sep) {
   if (std::isnan(x)) {
-    out.append(signedForm ? " NaN" : "NaN");
+    out.append(blank ? " NaN" : "NaN");
     return;
   }
   if (std::isinf(x)) {
-    out.append(x < 0 ? "-Inf" : (signedForm ? " Inf" : "Inf"));
+    out.append(x < 0 ? "-Inf" : (blank ? " Inf" : "Inf"));
     return;
   }
   if (x < 0) {
     out.push_back('-');
-  } else if (signedForm) {
+  } else if (blank) {
     out.push_back(' ');
   }
   if (x == 0.0) {
@@ -181,6 +182,16 @@ ScaledDecimal ScaleAndRound(double magnitude, int n) {
 int U128Digits(unsigned __int128 q, char* out) {
   char tmp[40];
   int len = 0;
+  if (q <= UINT64_MAX) {
+    // The common case, without 128-bit divisions.
+    std::uint64_t v = static_cast<std::uint64_t>(q);
+    do {
+      tmp[len++] = static_cast<char>('0' + static_cast<int>(v % 10));
+      v /= 10;
+    } while (v != 0);
+    for (int i = 0; i < len; ++i) out[i] = tmp[len - 1 - i];
+    return len;
+  }
   do {
     tmp[len++] = static_cast<char>('0' + static_cast<int>(q % 10));
     q /= 10;
@@ -290,15 +301,17 @@ std::optional<double> ParseLocaleNumber(std::string_view text, std::string_view 
 
 std::string FormatSignedNumber(double x) {
   std::string out;
-  AppendNumber(out, x, true, ".");
+  AppendNumber(out, x, true, true, ".");
   return out;
 }
 
-void AppendSignedNumber(std::string& out, double x) { AppendNumber(out, x, true, "."); }
+void AppendSignedNumber(std::string& out, double x, bool blankBeforeNonNegative) {
+  AppendNumber(out, x, true, blankBeforeNonNegative, ".");
+}
 
 std::string FormatLocaleNumber(double x, std::string_view sep) {
   std::string out;
-  AppendNumber(out, x, false, sep);
+  AppendNumber(out, x, false, false, sep);
   return out;
 }
 
@@ -329,17 +342,21 @@ double RoundHalfEven(double x, int n) {
   return std::signbit(x) ? -magnitude : magnitude;
 }
 
-void AppendSignedRounded(std::string& out, double x, int n) {
+void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonNegative) {
   if (std::isfinite(x)) {
     const ScaledDecimal r = ScaleAndRound(std::fabs(x), n);
     // A decimal of at most 15 significant digits survives the trip to the
     // nearest double and back at 15 digits, so its digits are the text.
     if (r.exact && r.q < kPow10[15]) {
       if (r.q == 0) {
-        out.append(" 0");
+        out.append(blankBeforeNonNegative ? " 0" : "0");
         return;
       }
-      out.push_back(std::signbit(x) ? '-' : ' ');
+      if (std::signbit(x)) {
+        out.push_back('-');
+      } else if (blankBeforeNonNegative) {
+        out.push_back(' ');
+      }
       char digits[48];
       int len = U128Digits(r.q, digits);
       int scale = n;
@@ -351,7 +368,7 @@ void AppendSignedRounded(std::string& out, double x, int n) {
       return;
     }
   }
-  AppendSignedNumber(out, RoundHalfEven(x, n));
+  AppendSignedNumber(out, RoundHalfEven(x, n), blankBeforeNonNegative);
 }
 
 }  // namespace tarvola::textformat

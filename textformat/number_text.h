@@ -42,10 +42,11 @@ inline constexpr std::size_t kMaxSignedNumberText = 352;
 
 // Appends FormatSignedNumber(RoundHalfEven(x, n)) to out, without building the
 // intermediate double where that is provably the same text. Used by the batch
-// loop, which writes millions of these.
-void AppendSignedRounded(std::string& out, double x, int n);
+// loop, which writes millions of these. Without blankBeforeNonNegative the
+// blank that starts a non-negative value's text is left out.
+void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonNegative = true);
 
-// Appends FormatSignedNumber(x) to out.
-void AppendSignedNumber(std::string& out, double x);
+// Appends FormatSignedNumber(x) to out, with or without its leading blank.
+void AppendSignedNumber(std::string& out, double x, bool blankBeforeNonNegative = true);
 
 }  // namespace tarvola::textformat

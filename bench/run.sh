@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the batch benchmark and prints every figure in one go.
+#
+#   bench/run.sh [--records N] [--memory] [--scratch DIR]
+#
+# --memory adds the flat-memory check on 10 MB, 1 GB and 10 GB inputs (the
+# largest written to the scratch folder and removed afterwards).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+records=1000000
+memory=0
+scratch_parent=${TMPDIR:-/tmp}
+while [ $# -gt 0 ]; do
+  case $1 in
+    --records) records=$2; shift 2 ;;
+    --memory) memory=1; shift ;;
+    --scratch) scratch_parent=$2; shift 2 ;;
+    *) echo "unknown option $1"; exit 2 ;;
+  esac
+done
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target tarvola-bench tarvola-baseline >/dev/null
+bench=build/bench/tarvola-bench
+baseline=build/bench/tarvola-baseline
+scratch=$(mktemp -d "$scratch_parent/tarvola-bench-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+seconds() { sed -n 's/.* in \([0-9.]*\) s.*/\1/p'; }
+best_of_3() {  # best time of 3 runs of a tarvola-bench or baseline command
+  local best=""
+  for _ in 1 2 3; do
+    local t
+    t=$("$@" | seconds)
+    if [ -z "$best" ] || (( $(echo "$t < $best" | bc -l) )); then best=$t; fi
+  done
+  echo "$best"
+}
+
+echo "machine: $(nproc) cores"
+$bench generate geo "$records" "$scratch/geo.csv"
+$bench generate utm "$records" "$scratch/utm.csv"
+echo "input: $records records, geo $(du -h "$scratch/geo.csv" | cut -f1), utm $(du -h "$scratch/utm.csv" | cut -f1)"
+
+for dir in geo-to-utm utm-to-geo; do
+  if [ $dir = geo-to-utm ]; then in=$scratch/geo.csv; args=(--ignore-first-field); else in=$scratch/utm.csv; args=(--ignore-first-field --zone 33); fi
+  base=$($baseline $dir "$in" --zone 33 | seconds)
+  one=$(best_of_3 $bench convert $dir "$in" "${args[@]}" --threads 1)
+  all=$(best_of_3 $bench convert $dir "$in" "${args[@]}")
+  cpt=$( { /usr/bin/time -f %e cp "$in" "$scratch/copy.csv"; } 2>&1 ); rm -f "$scratch/copy.csv"
+  echo "$dir:"
+  $bench convert $dir "$in" "${args[@]}" | sed 's/^/  all cores: /'
+  printf '  baseline (arithmetic + number texts, no I/O): %s s\n' "$base"
+  printf '  one thread: %s s, %.2fx the baseline\n' "$one" "$(echo "$one / $base" | bc -l)"
+  printf '  all cores: %s s, %.1fx one thread, %.1f M records/s; cp of the input: %s s\n' \
+    "$all" "$(echo "$one / $all" | bc -l)" "$(echo "$records / $all / 1000000" | bc -l)" "$cpt"
+  if [ $dir = geo-to-utm ]; then
+    bash bench/peers.sh "$in" "$all" | sed 's/^/  /' || true
+  fi
+done
+
+if [ $memory = 1 ]; then
+  echo "memory (geo-to-utm, all cores):"
+  for size in 10M 1G 10G; do
+    case $size in 10M) n=230000 ;; 1G) n=23500000 ;; 10G) n=235000000 ;; esac
+    $bench generate geo $n "$scratch/mem.csv"
+    printf '  %s input (%s): ' "$size" "$(du -h "$scratch/mem.csv" | cut -f1)"
+    $bench convert geo-to-utm "$scratch/mem.csv" --ignore-first-field
+    rm -f "$scratch/mem.csv" "$scratch/mem_UTM.csv"
+  done
+fi

@@ -1,0 +1,80 @@
+// The thread pool must not change a byte: generated files with every kind of
+// line end, blank and short lines, converted in small blocks on many threads,
+// equal the one-thread output.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "convert/batch.h"
+#include "tests/support/golden.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvola::convert {
+namespace {
+
+using tarvola::testing::ReadFileBytes;
+using tarvola::testing::WriteFileBytes;
+
+std::string MixedFile(std::size_t lines, unsigned seed) {
+  std::mt19937 rng(seed);
+  const char* ends[] = {"\r\n", "\n", "\r", "\r\n"};
+  std::string s = seed % 2 ? "\xEF\xBB\xBFid,x,y,h\r\n" : "id,x,y,h\r\n";
+  for (std::size_t i = 0; i < lines; ++i) {
+    const unsigned kind = rng() % 10;
+    switch (kind) {
+      case 0: break;  // blank line
+      case 1: s += std::to_string(i); break;  // lead only
+      case 2: s += std::to_string(i) + "," + std::to_string(rng() % 360) + "-" + std::to_string(rng() % 60); break;
+      default:
+        s += std::to_string(i) + "," + std::to_string(static_cast<int>(rng() % 3600000) - 1800000) + "e-4," +
+             std::to_string(static_cast<int>(rng() % 1600000) - 800000) + "e-4,12.5,BM " + std::to_string(rng() % 9);
+    }
+    // A blank line ends with CR LF, so that it never turns an earlier lone CR
+    // into a CR LF pair.
+    s += kind == 0 ? "\r\n" : ends[rng() % 4];
+  }
+  if (seed % 3 == 0) s += "7,1,2";  // last line without a line end
+  return s;
+}
+
+TEST(ParallelBatch, SameBytesAsOneThreadOnGeneratedFiles) {
+  tarvola::testing::TempDir dir;
+  const std::string input = dir / "mixed.csv";
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const std::size_t lines = seed * 1500;
+    WriteFileBytes(input, MixedFile(lines, seed));
+    for (int direction = 0; direction < 2; ++direction) {
+      auto run = [&](unsigned threads, std::size_t block) {
+        BatchSettings s;
+        s.threads = threads;
+        s.blockSize = block;
+        BatchResult r;
+        if (direction == 0) {
+          GeoToUTMFileOptions o;
+          o.ignoreFirstRow = o.skipLead = true;
+          o.dms = seed % 2 == 0;
+          r = ConvertFileGeoToUTM(input, o, s);
+        } else {
+          UTMToGeoFileOptions o;
+          o.ignoreFirstRow = o.skipLead = true;
+          o.dms = seed % 2 == 0;
+          o.zoneText = "33";
+          r = ConvertFileUTMToGeo(input, o, s);
+        }
+        EXPECT_TRUE(r.ok()) << r.message;
+        return std::make_pair(ReadFileBytes(r.outputPath), r.records);
+      };
+      const auto one = run(1, 0);
+      EXPECT_EQ(one.second, lines + (seed % 3 == 0 ? 1 : 0));
+      for (const auto& [threads, block] : {std::pair{2u, 3u}, {7u, 97u}, {15u, 4096u}, {0u, 0u}}) {
+        const auto many = run(threads, block);
+        ASSERT_EQ(many.first, one.first) << "seed " << seed << ", " << threads << " threads, blocks of " << block;
+        EXPECT_EQ(many.second, one.second);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvola::convert
