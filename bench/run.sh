@@ -26,10 +26,15 @@ scratch=$(mktemp -d "$scratch_parent/tarvola-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 seconds() { sed -n 's/.* in \([0-9.]*\) s.*/\1/p'; }
+# Each timed conversion writes a fresh output: replacing an earlier one makes
+# the kernel free that file's cached pages inside the run (15-25 ms for a
+# million points), which is not the conversion's own cost.
+fresh() { rm -f "$scratch"/*_UTM.csv "$scratch"/*_GEO.csv; }
 best_of_3() {  # best time of 3 runs of a tarvola-bench or baseline command
   local best=""
   for _ in 1 2 3; do
     local t
+    fresh
     t=$("$@" | seconds)
     if [ -z "$best" ] || (( $(echo "$t < $best" | bc -l) )); then best=$t; fi
   done
@@ -48,6 +53,7 @@ for dir in geo-to-utm utm-to-geo; do
   all=$(best_of_3 $bench convert $dir "$in" "${args[@]}")
   cpt=$( { /usr/bin/time -f %e cp "$in" "$scratch/copy.csv"; } 2>&1 ); rm -f "$scratch/copy.csv"
   echo "$dir:"
+  fresh
   $bench convert $dir "$in" "${args[@]}" | sed 's/^/  all cores: /'
   printf '  baseline (arithmetic + number texts, no I/O): %s s\n' "$base"
   printf '  one thread: %s s, %.2fx the baseline\n' "$one" "$(echo "$one / $base" | bc -l)"

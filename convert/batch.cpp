@@ -221,7 +221,7 @@ class InputFile {
   std::uint64_t bytesRead_ = 0;
 };
 
-// A fixed pool that converts blocks; the calling thread reads and writes.
+// A piece of the input cut at a line end, and its converted text.
 struct Block {
   std::string in;
   std::string out;
@@ -230,73 +230,174 @@ struct Block {
   bool done = false;
 };
 
-template <typename Converter>
-class BlockPool {
- public:
-  BlockPool(const Converter& convert, unsigned threads) : convert_(convert) {
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
-  }
-  ~BlockPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
+// Why a run stopped early (the message comes with it).
+struct Stop {
+  BatchError error;
+  std::string reason;
+};
+
+// Fills block with carry and further input up to blockSize bytes, then cuts it
+// at its last complete line end and leaves the rest in carry.
+std::optional<BatchResult> FillBlock(InputFile& input, std::string& carry, Block& block, std::size_t blockSize,
+                                     bool& eof) {
+  block.in.swap(carry);
+  carry.clear();
+  std::size_t cut = 0;
+  for (;;) {
+    if (!eof && block.in.size() < blockSize) {
+      if (auto f = input.ReadMore(block.in, blockSize - block.in.size() + 1, eof)) return f;
+      continue;
     }
-    jobReady_.notify_all();
-    for (auto& w : workers_) w.join();
+    cut = FindCut(block.in, eof);
+    if (cut > 0 || eof) break;
+    // A single line longer than the block: read on until it ends.
+    if (auto f = input.ReadMore(block.in, blockSize, eof)) return f;
+  }
+  carry.assign(block.in, cut, std::string::npos);
+  block.in.resize(cut);
+  block.inputEnd = input.bytesRead() - carry.size();
+  return std::nullopt;
+}
+
+// Converts blocks on a pool of worker threads while a writer thread writes
+// the finished ones in input order; the calling thread only reads. At most
+// maxBlocks blocks exist at once, which bounds the memory.
+template <typename Converter>
+class ParallelRun {
+ public:
+  using Progress = std::function<bool(std::uint64_t, std::uint64_t)>;
+
+  ParallelRun(const Converter& convert, unsigned threads, OutputFile& output, const Progress& progress,
+              std::uint64_t total)
+      : convert_(convert), output_(output), progress_(progress), total_(total), maxBlocks_(std::min<std::size_t>(2 * threads + 2, 48)) {
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    writer_ = std::thread([this] { Write(); });
+  }
+
+  ~ParallelRun() { Finish(); }
+
+  // An empty block for the reader; nullptr once the run has stopped.
+  Block* TakeBlock() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return stop_ || !spare_.empty() || blocks_.size() < maxBlocks_; });
+    if (stop_) return nullptr;
+    if (!spare_.empty()) {
+      Block* b = spare_.back();
+      spare_.pop_back();
+      return b;
+    }
+    blocks_.push_back(std::make_unique<Block>());
+    return blocks_.back().get();
   }
 
   void Submit(Block* b) {
-    if (workers_.empty()) {
-      Convert(*b);
-      b->done = true;
-      return;
-    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       b->done = false;
       jobs_.push_back(b);
+      order_.push_back(b);
     }
-    jobReady_.notify_one();
+    changed_.notify_all();
   }
 
-  void Wait(Block* b) {
-    if (workers_.empty()) return;
-    std::unique_lock<std::mutex> lock(mutex_);
-    blockDone_.wait(lock, [b] { return b->done; });
+  void Abort(Stop why) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!stop_) stopReason_ = std::move(why);
+      stop_ = true;
+    }
+    changed_.notify_all();
   }
+
+  // Waits for everything to be written (or for the stop) and ends the threads.
+  std::optional<Stop> Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      inputDone_ = true;
+    }
+    changed_.notify_all();
+    if (writer_.joinable()) writer_.join();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shutdown_ = true;
+    }
+    changed_.notify_all();
+    for (auto& w : workers_) {
+      if (w.joinable()) w.join();
+    }
+    return stopReason_;
+  }
+
+  std::uint64_t records() const { return records_; }
 
  private:
-  void Convert(Block& b) {
-    b.out.clear();
-    b.lines = ConvertLines(convert_, b.in, b.out);
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return shutdown_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      Block* b = jobs_.front();
+      jobs_.pop_front();
+      const bool skip = stop_;
+      lock.unlock();
+      if (!skip) {
+        b->out.clear();
+        b->lines = ConvertLines(convert_, b->in, b->out);
+      }
+      lock.lock();
+      b->done = true;
+      changed_.notify_all();
+    }
   }
 
-  void Work() {
+  void Write() {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      Block* b;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        b = jobs_.front();
-        jobs_.pop_front();
+      changed_.wait(lock, [this] {
+        return stop_ || (!order_.empty() && order_.front()->done) || (inputDone_ && order_.empty());
+      });
+      if (stop_ || order_.empty()) return;
+      Block* b = order_.front();
+      order_.pop_front();
+      lock.unlock();
+      std::string error;
+      std::optional<Stop> failure;
+      if (!output_.Write(b->out, error)) {
+        failure = Stop{BatchError::OutputFailed, error};
+      } else {
+        records_ += b->lines;
+        if (progress_ && !progress_(b->inputEnd, total_)) failure = Stop{BatchError::Cancelled, ""};
       }
-      Convert(*b);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        b->done = true;
+      b->in.clear();
+      b->out.clear();
+      lock.lock();
+      spare_.push_back(b);
+      if (failure) {
+        stopReason_ = std::move(failure);
+        stop_ = true;
       }
-      blockDone_.notify_all();
+      changed_.notify_all();
     }
   }
 
   const Converter& convert_;
+  OutputFile& output_;
+  const Progress& progress_;
+  const std::uint64_t total_;
+  const std::size_t maxBlocks_;
   std::vector<std::thread> workers_;
+  std::thread writer_;
   std::mutex mutex_;
-  std::condition_variable jobReady_;
-  std::condition_variable blockDone_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<Block*> spare_;
   std::deque<Block*> jobs_;
-  bool stopping_ = false;
+  std::deque<Block*> order_;
+  bool inputDone_ = false;
+  bool stop_ = false;
+  bool shutdown_ = false;
+  std::optional<Stop> stopReason_;
+  std::uint64_t records_ = 0;  // written by the writer thread only
 };
 
 struct RunPlan {
@@ -401,85 +502,53 @@ BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const Ba
   if (threads == 0) {
     threads = input.size() < kParallelThreshold ? 1 : std::max(1u, std::thread::hardware_concurrency());
   }
-  // One thread converts in place; more use a pool, with the calling thread
-  // reading and writing in input order.
-  BlockPool pool(convert, threads > 1 ? threads : 0);
-  const std::size_t maxInFlight = threads > 1 ? threads + 2 : 1;
-  std::vector<std::unique_ptr<Block>> spare;
-  std::deque<std::unique_ptr<Block>> inFlight;
-  std::string carry = std::move(buf);
-
   BatchResult result;
   result.outputPath = outputPath;
   result.threads = threads;
-  std::optional<BatchResult> failure;
-  bool inputDone = false;
-  auto drain = [&] {
-    for (auto& b : inFlight) pool.Wait(b.get());
-    inFlight.clear();
+  std::string carry = std::move(buf);
+  std::optional<Stop> stop;
+  auto readFailure = [&](BatchResult r) {
+    output->Discard();
+    return withPath(std::move(r));
   };
 
-  while (!failure) {
-    while (!inputDone && inFlight.size() < maxInFlight) {
-      std::unique_ptr<Block> b;
-      if (spare.empty()) {
-        b = std::make_unique<Block>();
-      } else {
-        b = std::move(spare.back());
-        spare.pop_back();
+  if (threads == 1) {
+    Block b;
+    while (!stop) {
+      if (auto f = FillBlock(input, carry, b, blockSize, eof)) return readFailure(*f);
+      b.out.clear();
+      result.records += ConvertLines(convert, b.in, b.out);
+      if (!output->Write(b.out, error)) {
+        stop = Stop{BatchError::OutputFailed, error};
+      } else if (settings.progress && !settings.progress(b.inputEnd, input.size())) {
+        stop = Stop{BatchError::Cancelled, ""};
       }
-      b->in.swap(carry);
-      carry.clear();
-      std::size_t cut = 0;
-      for (;;) {
-        if (!eof && b->in.size() < blockSize) {
-          if (auto f = input.ReadMore(b->in, blockSize - b->in.size() + 1, eof)) {
-            failure = withPath(*f);
-            break;
-          }
-          continue;
-        }
-        cut = FindCut(b->in, eof);
-        if (cut > 0 || eof) break;
-        // A single line longer than the block: read on until it ends.
-        if (auto f = input.ReadMore(b->in, blockSize, eof)) {
-          failure = withPath(*f);
-          break;
-        }
+      if (eof && carry.empty()) break;
+    }
+  } else {
+    ParallelRun<decltype(convert)> run(convert, threads, *output, settings.progress, input.size());
+    std::optional<BatchResult> readError;
+    while (Block* b = run.TakeBlock()) {
+      readError = FillBlock(input, carry, *b, blockSize, eof);
+      if (readError) {
+        run.Abort(Stop{BatchError::InputUnreadable, ""});
+        break;
       }
-      if (failure) break;
-      carry.assign(b->in, cut, std::string::npos);
-      b->in.resize(cut);
-      b->inputEnd = input.bytesRead() - carry.size();
-      inputDone = eof && carry.empty();
-      pool.Submit(b.get());
-      inFlight.push_back(std::move(b));
+      run.Submit(b);
+      if (eof && carry.empty()) break;
     }
-    if (failure || inFlight.empty()) break;
-
-    std::unique_ptr<Block> b = std::move(inFlight.front());
-    inFlight.pop_front();
-    pool.Wait(b.get());
-    if (!output->Write(b->out, error)) {
-      failure = outputFailure(error);
-      break;
-    }
-    result.records += b->lines;
-    if (settings.progress && !settings.progress(b->inputEnd, input.size())) {
-      BatchResult r;
-      r.error = BatchError::Cancelled;
-      r.message = "The conversion was cancelled. " + outputPath + " was not changed.";
-      failure = withPath(r);
-      break;
-    }
-    b->in.clear();
-    b->out.clear();
-    spare.push_back(std::move(b));
+    stop = run.Finish();
+    result.records = run.records();
+    if (readError) return readFailure(*readError);
   }
-  drain();
-  if (failure) {
+
+  if (stop && stop->error == BatchError::OutputFailed) return outputFailure(stop->reason);
+  if (stop) {
     output->Discard();
-    return *failure;
+    BatchResult r;
+    r.error = BatchError::Cancelled;
+    r.message = "The conversion was cancelled. " + outputPath + " was not changed.";
+    return withPath(r);
   }
   if (!output->Commit(error)) return outputFailure(error);
   return result;
