@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -92,6 +94,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   buildControls();
   setTabOrder();
   setStartState();
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(50);
+  connect(progressTimer_, &QTimer::timeout, this, &MainWindow::updateProgress);
 }
 
 void MainWindow::buildControls() {
@@ -314,10 +319,8 @@ void MainWindow::convertFileToUTM() {
   o.skipLead = check2_->isChecked();
   o.latFirst = check3_->isChecked();
   o.dms = check4_->isChecked();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const convert::BatchResult r = convert::ConvertFileGeoToUTM(selectedFilePath().toStdString(), o);
-  QApplication::restoreOverrideCursor();
-  finishBatch(r.ok(), QFile::decodeName(QByteArray::fromStdString(r.outputPath)), FromUtf8(r.message));
+  const std::string path = selectedFilePath().toStdString();
+  startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileGeoToUTM(path, o, s); });
 }
 
 void MainWindow::revealFileZone() {
@@ -334,22 +337,83 @@ void MainWindow::convertFileToGeo() {
   o.zoneText = text6_->text().toUtf8().toStdString();
   o.decimalSeparator = decimalSeparator().toStdString();
   o.south = option2_->isChecked();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const convert::BatchResult r = convert::ConvertFileUTMToGeo(selectedFilePath().toStdString(), o);
-  QApplication::restoreOverrideCursor();
-  finishBatch(r.ok(), QFile::decodeName(QByteArray::fromStdString(r.outputPath)), FromUtf8(r.message));
+  const std::string path = selectedFilePath().toStdString();
+  startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileUTMToGeo(path, o, s); });
 }
 
-void MainWindow::finishBatch(bool ok, const QString& outputPath, const QString& message) {
-  if (!ok) {
-    showFailure(message);
+void MainWindow::startBatch(BatchJob::Run run) {
+  if (job_) return;
+  // The conversion runs off the window's thread: the window keeps painting,
+  // and only the buttons that start conversions wait for it.
+  for (QPushButton* b : {command1_, command2_, command3_, command4_}) b->setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  job_ = new BatchJob(std::move(run), files_, this);
+  connect(job_, &BatchJob::finished, this, &MainWindow::finishBatch);
+  batchClock_.start();
+  progressTimer_->start();
+}
+
+void MainWindow::updateProgress() {
+  if (!job_) return;
+  if (!progress_ && batchClock_.elapsed() >= progressDelayMs_) {
+    // A long run gets a progress dialog with a way out.
+    progress_ = new QProgressDialog(tr("Converting %1").arg(label1_->text()), tr("Cancel"), 0, 1000, this);
+    progress_->setObjectName("BatchProgress");
+    progress_->setWindowTitle(tr("Tarvola"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    connect(progress_, &QProgressDialog::canceled, this, [this] {
+      if (job_) job_->cancel();
+    });
+    progress_->show();
+  }
+  if (progress_) progress_->setValue(static_cast<int>(job_->share() * 1000.0));
+}
+
+void MainWindow::finishBatch(const convert::BatchResult& r) {
+  progressTimer_->stop();
+  if (progress_) {
+    progress_->disconnect(this);
+    progress_->close();
+    progress_->deleteLater();
+  }
+  job_->deleteLater();
+  job_ = nullptr;
+  QApplication::restoreOverrideCursor();
+  for (QPushButton* b : {command1_, command2_, command3_, command4_}) b->setEnabled(true);
+  if (closeAfterRun_) {
+    close();
     return;
   }
+  if (r.error == convert::BatchError::Cancelled) {
+    label5_->setText(tr("Cancelled: %1 was not written.")
+                         .arg(QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(r.outputPath)))));
+    return;
+  }
+  if (!r.ok()) {
+    showFailure(FromUtf8(r.message));
+    return;
+  }
+  const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r.outputPath));
   label5_->setText(QDir::toNativeSeparators(outputPath));
   image1_->show();
   // The new file shows up in the list (same pattern: only a folder change
   // takes up a new "csv File" state).
   if (QFileInfo(outputPath).absolutePath() == folder_) listFiles();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (job_) {
+    // Cancel first; the window closes as soon as the conversion has stopped
+    // and cleaned up, so nothing half-written is left behind.
+    closeAfterRun_ = true;
+    job_->cancel();
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void MainWindow::showHelp() {

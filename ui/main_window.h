@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include "ui/batch_job.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -12,8 +15,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace tarvola::ui {
 
@@ -31,6 +36,15 @@ class MainWindow : public QWidget {
   QString currentFolder() const { return folder_; }
   // Shows folder in the lists, as a folder change does.
   bool changeFolder(const QString& folder);
+
+  // Where batch output goes; the disk unless a test substitutes its own.
+  void setOutputFileSystem(convert::OutputFileSystem* files) { files_ = files; }
+  // How long a batch runs before its progress dialog opens (milliseconds).
+  void setProgressDelay(int ms) { progressDelayMs_ = ms; }
+  bool batchRunning() const { return job_ != nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private slots:
   void convertPointToUTM();      // Command2
@@ -53,7 +67,9 @@ class MainWindow : public QWidget {
   void showFailure(const QString& message);
   QByteArray decimalSeparator() const;
   QByteArray selectedFilePath() const;
-  void finishBatch(bool ok, const QString& outputPath, const QString& message);
+  void startBatch(BatchJob::Run run);
+  void updateProgress();
+  void finishBatch(const convert::BatchResult& result);
 
   QLabel* label3_ = nullptr;
   QLabel* label4_ = nullptr;
@@ -91,6 +107,14 @@ class MainWindow : public QWidget {
   QString pattern_ = "*.csv";
   int driveIndex_ = -1;
   QPointer<HelpWindow> help_;
+
+  convert::OutputFileSystem* files_ = nullptr;
+  BatchJob* job_ = nullptr;
+  QTimer* progressTimer_ = nullptr;
+  QElapsedTimer batchClock_;
+  QPointer<QProgressDialog> progress_;
+  int progressDelayMs_ = 500;
+  bool closeAfterRun_ = false;
 };
 
 }  // namespace tarvola::ui

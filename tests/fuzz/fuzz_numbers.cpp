@@ -5,9 +5,12 @@
 //    (with the separator written as "."), since the locale grammar is the
 //    stricter of the two.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -30,7 +33,11 @@ double RoundTo15Digits(double v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
   double back = 0;
-  std::from_chars(buf, r.ptr, back);
+  // Near the top of the range the 15-digit value lies beyond the largest
+  // double: it is an overflow, and from_chars leaves back untouched.
+  if (std::from_chars(buf, r.ptr, back).ec == std::errc::result_out_of_range) {
+    back = std::copysign(std::numeric_limits<double>::infinity(), v);
+  }
   return back;
 }
 

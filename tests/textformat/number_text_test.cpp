@@ -68,6 +68,16 @@ TEST(FormatNumbers, NonFiniteAndExtremeValues) {
   EXPECT_EQ(FormatLocaleNumber(-0.25, "\xd9\xab"), "-0\xd9\xab" "25");
 }
 
+// Found by fuzzing on 2026-12-31: the largest double has 15 significant digits
+// 1.79769313486232e308, which is beyond the double range, so its text reads
+// back as an overflow (infinity), not as the value itself.
+TEST(FormatNumbers, LargestDoubleTextReadsBackAsOverflow) {
+  const double max = std::numeric_limits<double>::max();
+  EXPECT_EQ(FormatSignedNumber(-max), "-179769313486232" + std::string(294, '0'));
+  EXPECT_SAME_BITS(ParseLeadingNumber(FormatSignedNumber(-max)), -kInf);
+  EXPECT_SAME_BITS(ParseLeadingNumber(FormatSignedNumber(max)), kInf);
+}
+
 // The batch writes FormatSignedNumber(RoundHalfEven(x, n)) through a faster
 // route; it must give the same bytes for every value.
 TEST(AppendSignedRounded, SameTextAsTheGeneralRoute) {

@@ -11,11 +11,38 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
+#include <QProgressDialog>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "tests/support/faulty_output.h"
 #include "ui/main_window.h"
 
 using tarvola::ui::MainWindow;
+
+// Holds every output write until opened: a batch run that lasts exactly as
+// long as the test wants, with no timing involved.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [this] { return open_; });
+  }
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -36,6 +63,11 @@ class MainWindowTest : public QObject {
     QTest::keyClicks(e, text);
   }
   void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+  // Clicks a batch button and waits until its conversion has finished.
+  void runBatch(const char* button) {
+    click(button);
+    QTRY_VERIFY(!w->batchRunning());
+  }
   QString text(const char* box) { return find<QLineEdit>(box)->text(); }
   // The failure message, closed after reading; empty when none is shown.
   QString takeFailure() {
@@ -204,7 +236,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(find<QListWidget>("File1")->count(), 2);
 
     // No file chosen yet: a message, and nothing changes.
-    click("Command3");
+    runBatch("Command3");
     QVERIFY(!takeFailure().isEmpty());
     QCOMPARE(find<QLabel>("Label5")->text(), QString());
 
@@ -212,7 +244,7 @@ class MainWindowTest : public QObject {
     const QString input = QDir(w->currentFolder()).filePath("PTS.CSV");
     QCOMPARE(find<QLabel>("Label1")->text(), QDir::toNativeSeparators(input));
     find<QCheckBox>("Check2")->setChecked(false);  // no point numbers in this file
-    click("Command3");
+    runBatch("Command3");
     QCOMPARE(takeFailure(), QString());
     const QString output = QDir(w->currentFolder()).filePath("PTS_UTM.CSV");
     QCOMPARE(find<QLabel>("Label5")->text(), QDir::toNativeSeparators(output));
@@ -228,16 +260,86 @@ class MainWindowTest : public QObject {
     clickFile("PTS_UTM.CSV");
     click("Command7");
     QVERIFY(find<QWidget>("Text6")->isVisible() && find<QWidget>("Command4")->isVisible());
-    click("Command4");
+    runBatch("Command4");
     QVERIFY(takeFailure().contains("zone"));
     QCOMPARE(find<QLabel>("Label5")->text(), QString());
     QVERIFY(!QFile::exists(QDir(w->currentFolder()).filePath("PTS_UTM_GEO.CSV")));
     type("Text6", "48");
-    click("Command4");
+    runBatch("Command4");
     QCOMPARE(takeFailure(), QString());
     QFile back(QDir(w->currentFolder()).filePath("PTS_UTM_GEO.CSV"));
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), QByteArray("zone,lon,lat\r\n48, 105, 0,\r\n"));
+  }
+
+  // A run held at its first write shows the progress dialog; Cancel stops it
+  // and leaves the earlier output and no temporary file.
+  void longRunShowsProgressAndCancels() {
+    QTemporaryDir tmp;
+    const QString input = tmp.filePath("pts.csv");
+    const QString output = tmp.filePath("pts_UTM.csv");
+    QFile in(input);
+    QVERIFY(in.open(QIODevice::WriteOnly));
+    in.write("pt,lon,lat\r\n1,105,0\r\n2,17.25,-33.5\r\n");
+    in.close();
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    Gate gate;
+    tarvola::testing::FaultyOutputFileSystem slow;
+    slow.beforeWrite = [&gate](std::size_t) { gate.wait(); };
+    w->setOutputFileSystem(&slow);
+    w->setProgressDelay(0);
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile("pts.csv");
+    click("Command3");
+    QVERIFY(w->batchRunning());
+    QVERIFY(!find<QPushButton>("Command3")->isEnabled());
+    QVERIFY(!find<QPushButton>("Command2")->isEnabled());
+    QProgressDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = w->findChild<QProgressDialog*>("BatchProgress")) && dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    gate.open();
+    QTRY_VERIFY(!w->batchRunning());
+    QVERIFY(find<QPushButton>("Command3")->isEnabled());
+    QVERIFY(find<QLabel>("Label5")->text().startsWith("Cancelled"));
+    QVERIFY(!find<QWidget>("Image1")->isVisible());
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files).size(), 2);
+    QTRY_VERIFY(!w->findChild<QProgressDialog*>("BatchProgress"));
+
+    // A short run afterwards shows no dialog and completes.
+    w->setOutputFileSystem(nullptr);
+    w->setProgressDelay(500);
+    runBatch("Command3");
+    QVERIFY(!w->findChild<QProgressDialog*>("BatchProgress"));
+    QCOMPARE(find<QLabel>("Label5")->text(), QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath()));
+    QVERIFY(find<QWidget>("Image1")->isVisible());
+  }
+
+  void closingDuringARunCancelsItFirst() {
+    QTemporaryDir tmp;
+    QFile in(tmp.filePath("pts.csv"));
+    QVERIFY(in.open(QIODevice::WriteOnly));
+    in.write("pt,lon,lat\r\n1,105,0\r\n");
+    in.close();
+    Gate gate;
+    tarvola::testing::FaultyOutputFileSystem slow;
+    slow.beforeWrite = [&gate](std::size_t) { gate.wait(); };
+    w->setOutputFileSystem(&slow);
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile("pts.csv");
+    click("Command3");
+    w->close();
+    QVERIFY(w->isVisible());  // still cleaning up
+    gate.open();
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"pts.csv"});
   }
 
   void helpWindowOpensBesideAndComesForward() {
