@@ -148,6 +148,8 @@ class MainWindowTest : public QObject {
                                     << QStringList{"56", "334368.6336", "6250948.3456"} << true;
     QTest::newRow("comma locale") << "de_DE" << "151.2093" << "-33.8688" << false
                                   << QStringList{"56", "334368,6336", "6250948,3456"} << true;
+    QTest::newRow("Persian separator") << "fa_IR" << "151.2093" << "-33.8688" << false
+                                       << QStringList{"56", "334368\u066b6336", "6250948\u066b3456"} << true;
     QTest::newRow("dms with marks") << "C" << "105\u00b0-30'-15\"" << "21\u00b0-01'-42.6\"" << true
                                     << QStringList{"48", "552387.9958", "2325384.5255"} << false;
     QTest::newRow("captions read as 0") << "C" << "Longitude  (lamb)" << "Latitude  (fee)" << false
