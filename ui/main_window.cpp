@@ -388,7 +388,7 @@ void MainWindow::finishBatch(const convert::BatchResult& r) {
     return;
   }
   if (r.error == convert::BatchError::Cancelled) {
-    label5_->setText(tr("Cancelled: %1 was not written.")
+    label5_->setText(tr("Cancelled: %1 was not changed.")
                          .arg(QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(r.outputPath)))));
     return;
   }
