@@ -78,6 +78,16 @@ class MainWindowTest : public QObject {
     QCoreApplication::processEvents();
     return t;
   }
+  static void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  // Batch output through an output file system whose writes wait at the gate.
+  void holdWritesAt(Gate& gate, tarvola::testing::FaultyOutputFileSystem& files) {
+    files.beforeWrite = [&gate](std::size_t) { gate.wait(); };
+    w->setOutputFileSystem(&files);
+  }
   void clickFile(const QString& name) {
     QListWidget* files = find<QListWidget>("File1");
     const auto items = files->findItems(name, Qt::MatchExactly);
@@ -210,13 +220,8 @@ class MainWindowTest : public QObject {
 
   void batchThroughTheLists() {
     QTemporaryDir tmp;
-    QFile in(tmp.filePath("PTS.CSV"));
-    QVERIFY(in.open(QIODevice::WriteOnly));
-    in.write("lon,lat\r\n105,0\r\n");
-    in.close();
-    QFile other(tmp.filePath("notes"));
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    other.close();
+    writeFile(tmp.filePath("PTS.CSV"), "lon,lat\r\n105,0\r\n");
+    writeFile(tmp.filePath("notes"), "");
     QDir(tmp.path()).mkdir("sub");
 
     // Into the folder through a double-click on its entry in the folder list.
@@ -280,19 +285,11 @@ class MainWindowTest : public QObject {
     QTemporaryDir tmp;
     const QString input = tmp.filePath("pts.csv");
     const QString output = tmp.filePath("pts_UTM.csv");
-    QFile in(input);
-    QVERIFY(in.open(QIODevice::WriteOnly));
-    in.write("pt,lon,lat\r\n1,105,0\r\n2,17.25,-33.5\r\n");
-    in.close();
-    QFile earlier(output);
-    QVERIFY(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier");
-    earlier.close();
-
+    writeFile(input, "pt,lon,lat\r\n1,105,0\r\n2,17.25,-33.5\r\n");
+    writeFile(output, "earlier");
     Gate gate;
     tarvola::testing::FaultyOutputFileSystem slow;
-    slow.beforeWrite = [&gate](std::size_t) { gate.wait(); };
-    w->setOutputFileSystem(&slow);
+    holdWritesAt(gate, slow);
     w->setProgressDelay(0);
     QVERIFY(w->changeFolder(tmp.path()));
     clickFile("pts.csv");
@@ -310,6 +307,7 @@ class MainWindowTest : public QObject {
     QVERIFY(find<QPushButton>("Command3")->isEnabled());
     QVERIFY(find<QLabel>("Label5")->text().startsWith("Cancelled"));
     QVERIFY(!find<QWidget>("Image1")->isVisible());
+    QFile earlier(output);
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), QByteArray("earlier"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files).size(), 2);
@@ -326,14 +324,10 @@ class MainWindowTest : public QObject {
 
   void closingDuringARunCancelsItFirst() {
     QTemporaryDir tmp;
-    QFile in(tmp.filePath("pts.csv"));
-    QVERIFY(in.open(QIODevice::WriteOnly));
-    in.write("pt,lon,lat\r\n1,105,0\r\n");
-    in.close();
+    writeFile(tmp.filePath("pts.csv"), "pt,lon,lat\r\n1,105,0\r\n");
     Gate gate;
     tarvola::testing::FaultyOutputFileSystem slow;
-    slow.beforeWrite = [&gate](std::size_t) { gate.wait(); };
-    w->setOutputFileSystem(&slow);
+    holdWritesAt(gate, slow);
     QVERIFY(w->changeFolder(tmp.path()));
     clickFile("pts.csv");
     click("Command3");
