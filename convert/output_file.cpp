@@ -79,8 +79,12 @@ class TempAndRenameFileSystem final : public OutputFileSystem {
     static std::atomic<unsigned> counter{0};
     const auto stamp = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
+    // A short hidden name, so that a long output name cannot make the
+    // temporary one too long, and the file lists do not show it meanwhile.
+    const std::size_t slash = finalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string temp = finalPath + ".tarvola-" + std::to_string(::getpid()) + "-" +
+      const std::string temp = folder + ".tarvola-" + std::to_string(::getpid()) + "-" +
                                std::to_string(stamp % 1000000007ULL) + "-" + std::to_string(counter++) + ".tmp";
       const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) return std::make_unique<DiskOutputFile>(fd, temp, finalPath);

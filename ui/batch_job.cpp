@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tarvola::ui {
 
 BatchJob::BatchJob(Run run, convert::OutputFileSystem* files, QObject* parent) : QObject(parent) {
@@ -27,7 +29,9 @@ BatchJob::~BatchJob() {
 
 double BatchJob::share() const {
   const std::uint64_t total = total_;
-  return total == 0 ? 0.0 : static_cast<double>(done_) / static_cast<double>(total);
+  // A file that grows while it is read (a logger still writing) can pass its
+  // size at the start.
+  return total == 0 ? 0.0 : std::min(1.0, static_cast<double>(done_) / static_cast<double>(total));
 }
 
 }  // namespace tarvola::ui

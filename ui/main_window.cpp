@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -100,11 +101,16 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void MainWindow::buildControls() {
+  // Accessibility tools and test robots find each control by its form name;
+  // the description carries its caption for a screen reader's user.
   auto place = [this](QWidget* w, const char* name, QRect where) {
     w->setParent(this);
     w->setObjectName(name);
     w->setGeometry(where);
     w->setAccessibleName(name);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) w->setAccessibleDescription(b->text());
+    if (auto* e = qobject_cast<QLineEdit*>(w)) w->setAccessibleDescription(e->text());
+    if (auto* l = qobject_cast<QLabel*>(w)) w->setAccessibleDescription(l->text());
   };
   auto textBox = [&](QLineEdit*& box, const char* name, const char* text, QRect where, QColor back, double points) {
     box = new QLineEdit(tr(text));
@@ -492,7 +498,7 @@ void MainWindow::listFiles() {
   const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern_),
                                  QRegularExpression::CaseInsensitiveOption);
   file1_->clear();
-  const QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden,
+  const QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot,
                                                         QDir::Name | QDir::IgnoreCase);
   for (const QFileInfo& f : files) {
     if (!f.isFile()) continue;

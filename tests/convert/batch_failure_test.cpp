@@ -181,6 +181,16 @@ TEST(UTMToGeoFile, ZoneMustBeANumberOnlyWhenThereAreRecords) {
   ASSERT_TRUE(ConvertFileUTMToGeo(input, o, {}).ok());
 }
 
+TEST(GeoToUTMFile, OutputNameNearTheFileNameLimit) {
+  tarvola::testing::TempDir dir;
+  const std::string input = dir / (std::string(247, 'p') + ".csv");  // output name: 255 bytes
+  WriteFileBytes(input, "105,0\n");
+  const BatchResult r = ConvertFileGeoToUTM(input, {}, {});
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(ReadFileBytes(r.outputPath), "48,500000,0,\r\n");
+  EXPECT_EQ(dir.Names().size(), 2u);
+}
+
 TEST(GeoToUTMFile, HostileValuesStillGiveOneLinePerInputLine) {
   tarvola::testing::TempDir dir;
   const std::string input = dir / "h.csv";
