@@ -178,26 +178,23 @@ ScaledDecimal ScaleAndRound(double magnitude, int n) {
   return {true, q};
 }
 
-// Decimal digits of q, most significant first; returns their count.
-int U128Digits(unsigned __int128 q, char* out) {
+// Decimal digits of v, most significant first; returns their count.
+template <typename Unsigned>
+int DecimalDigits(Unsigned v, char* out) {
   char tmp[40];
   int len = 0;
-  if (q <= UINT64_MAX) {
-    // The common case, without 128-bit divisions.
-    std::uint64_t v = static_cast<std::uint64_t>(q);
-    do {
-      tmp[len++] = static_cast<char>('0' + static_cast<int>(v % 10));
-      v /= 10;
-    } while (v != 0);
-    for (int i = 0; i < len; ++i) out[i] = tmp[len - 1 - i];
-    return len;
-  }
   do {
-    tmp[len++] = static_cast<char>('0' + static_cast<int>(q % 10));
-    q /= 10;
-  } while (q != 0);
+    tmp[len++] = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
   for (int i = 0; i < len; ++i) out[i] = tmp[len - 1 - i];
   return len;
+}
+
+int U128Digits(unsigned __int128 q, char* out) {
+  // Most values fit 64 bits, whose divisions are far cheaper.
+  if (q <= UINT64_MAX) return DecimalDigits(static_cast<std::uint64_t>(q), out);
+  return DecimalDigits(q, out);
 }
 
 constexpr std::uint64_t kTwo53 = std::uint64_t{1} << 53;

@@ -17,17 +17,11 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
 using namespace tarvola::convert;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 const std::string& Folder() {
   static const std::string folder = [] {
@@ -113,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bom) body.remove_prefix(3);
   const std::vector<std::string_view> in = Lines(body);
   if (!r.ok()) {
-    Check(r.error == BatchError::EmptyInput || r.error == BatchError::ZoneNotANumber, "expected failure kind");
-    Check(r.error != BatchError::EmptyInput || (header && in.empty()), "empty only without lines");
-    Check(Entries() == 1, "nothing but the input after a failure");
+    Require(r.error == BatchError::EmptyInput || r.error == BatchError::ZoneNotANumber, "expected failure kind");
+    Require(r.error != BatchError::EmptyInput || (header && in.empty()), "empty only without lines");
+    Require(Entries() == 1, "nothing but the input after a failure");
     return 0;
   }
   std::ifstream outFile(r.outputPath, std::ios::binary);
@@ -123,29 +117,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ss << outFile.rdbuf();
   std::string out = ss.str();
   ::unlink(r.outputPath.c_str());
-  Check(Entries() == 1, "no temporary file left");
+  Require(Entries() == 1, "no temporary file left");
 
   std::string_view rest = out;
   if (bom) {
-    Check(rest.substr(0, 3) == "\xEF\xBB\xBF", "byte order mark repeated");
+    Require(rest.substr(0, 3) == "\xEF\xBB\xBF", "byte order mark repeated");
     rest.remove_prefix(3);
   }
   std::vector<std::string_view> lines;
   while (!rest.empty()) {
     const std::size_t end = rest.find("\r\n");
-    Check(end != std::string_view::npos, "every output line ends with CR LF");
+    Require(end != std::string_view::npos, "every output line ends with CR LF");
     lines.push_back(rest.substr(0, end));
     rest.remove_prefix(end + 2);
   }
-  Check(lines.size() == in.size(), "one output line per input line");
-  Check(r.records == in.size() - (header && !in.empty() ? 1 : 0), "record count");
+  Require(lines.size() == in.size(), "one output line per input line");
+  Require(r.records == in.size() - (header && !in.empty() ? 1 : 0), "record count");
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (header && i == 0) {
-      Check(lines[0] == (geo ? "zone," + std::string(in[0]) : std::string(in[0])), "header copied");
+      Require(lines[0] == (geo ? "zone," + std::string(in[0]) : std::string(in[0])), "header copied");
       continue;
     }
     if (in[i].empty()) {
-      Check(lines[i].empty(), "blank line stays blank");
+      Require(lines[i].empty(), "blank line stays blank");
       continue;
     }
     const auto f = Fields(in[i]);
@@ -153,13 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t before = lead ? 3 : 2;  // fields up to the second coordinate
     // Output: [zone,] [lead,] c1, c2, tail...
     const std::size_t outBefore = (geo ? 1 : 0) + (geo ? (lead ? 1 : 0) : 1) + 2;
-    if (lead) Check(o[geo ? 1 : 0] == f[0], "lead copied");
+    if (lead) Require(o[geo ? 1 : 0] == f[0], "lead copied");
     std::string tail;
     for (std::size_t k = before; k < f.size(); ++k) tail += (k > before ? "," : "") + std::string(f[k]);
     std::string outTail;
     for (std::size_t k = outBefore; k < o.size(); ++k) outTail += (k > outBefore ? "," : "") + std::string(o[k]);
-    Check(o.size() >= outBefore + 1, "comma before the tail");
-    Check(outTail == tail, "tail copied");
+    Require(o.size() >= outBefore + 1, "comma before the tail");
+    Require(outTail == tail, "tail copied");
   }
   return 0;
 }

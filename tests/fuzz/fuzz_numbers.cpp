@@ -14,18 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/fuzz_check.h"
 #include "textformat/number_text.h"
 
 namespace {
 
 using namespace tarvola::textformat;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 bool Same(double a, double b) { return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -44,11 +38,11 @@ double RoundTo15Digits(double v) {
 void CheckFormatReadsBack(double v) {
   if (!std::isfinite(v)) return;
   const std::string text = FormatSignedNumber(v);
-  Check(text.size() <= kMaxSignedNumberText, "text within its bound");
+  Require(text.size() <= kMaxSignedNumberText, "text within its bound");
   const double back = ParseLeadingNumber(text);
   const double expected = RoundTo15Digits(v);
   // Minus zero is written " 0" and reads back as plus zero.
-  Check(Same(back, expected) || (v == 0 && back == 0), "FormatSignedNumber text reads back");
+  Require(Same(back, expected) || (v == 0 && back == 0), "FormatSignedNumber text reads back");
 }
 
 }  // namespace
@@ -65,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n : {0, 3, 4, 7}) {
       std::string fast;
       AppendSignedRounded(fast, raw, n);
-      Check(fast == FormatSignedNumber(RoundHalfEven(raw, n)), "batch number text equals the general one");
+      Require(fast == FormatSignedNumber(RoundHalfEven(raw, n)), "batch number text equals the general one");
     }
   }
 
@@ -75,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string dotted(text);
     const std::size_t at = dotted.find(sep);
     if (sep == "," && at != std::string::npos) dotted[at] = '.';
-    Check(Same(*v, ParseLeadingNumber(dotted)), "locale number agrees with the leading number");
+    Require(Same(*v, ParseLeadingNumber(dotted)), "locale number agrees with the leading number");
     (void)FormatLocaleNumber(*v, sep);
   }
   return 0;

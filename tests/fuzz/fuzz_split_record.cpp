@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/record.h"
+#include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -27,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++written;
   }
   rebuilt.append(f.tail);
-  if (rebuilt != line || (!skipLead && !f.lead.empty()) || (commas < needed && !f.tail.empty())) {
-    std::fprintf(stderr, "SplitRecord does not give back its line\n");
-    std::abort();
-  }
+  Require(rebuilt == line, "the fields joined by their commas give the line back");
+  Require(skipLead || f.lead.empty(), "no lead without a lead field");
+  Require(commas >= needed || f.tail.empty(), "no tail before the second field has closed");
   return 0;
 }
