@@ -263,7 +263,6 @@ std::optional<double> ParseLocaleNumber(std::string_view text, std::string_view 
   if (i < size && (text[i] == '+' || text[i] == '-')) {
     if (text[i] == '-') number.push_back('-');
     ++i;
-    while (i < size && isBlank(text[i])) ++i;
   }
   bool anyDigit = false;
   bool seenSeparator = false;

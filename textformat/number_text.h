@@ -18,10 +18,10 @@ namespace tarvola::textformat {
 // number gives +-infinity, too small the nearest double (0 or a subnormal).
 double ParseLeadingNumber(std::string_view text);
 
-// The whole text as a number in the user's locale form: blanks around an
-// optional sign, digits with at most one decimal separator sep (UTF-8, e.g. ","
-// or "\u066b"), optional exponent. Anything else, a group separator included,
-// gives no value.
+// The whole text as a number in the user's locale form: an optional sign,
+// digits with at most one decimal separator sep (UTF-8, e.g. "," or "\u066b"),
+// an optional exponent, and blanks around it all. Anything else, a group
+// separator or a blank inside included, gives no value.
 std::optional<double> ParseLocaleNumber(std::string_view text, std::string_view sep);
 
 // " " or "-", then at most 15 significant digits in fixed notation, "." as the

@@ -44,7 +44,8 @@ TEST(ParseLeadingNumber, OutOfRangeAndHugeTexts) {
 }
 
 TEST(ParseLocaleNumber, SeparatorsSignsAndRange) {
-  EXPECT_SAME_BITS(*ParseLocaleNumber(" - 4,8 ", ","), -4.8);
+  EXPECT_SAME_BITS(*ParseLocaleNumber(" -4,8\t", ","), -4.8);
+  EXPECT_FALSE(ParseLocaleNumber("- 4,8", ",").has_value());
   EXPECT_SAME_BITS(*ParseLocaleNumber("+2.5E+1", "."), 25.0);
   EXPECT_SAME_BITS(*ParseLocaleNumber("4\xd9\xab" "8", "\xd9\xab"), 4.8);  // Arabic decimal separator
   EXPECT_SAME_BITS(*ParseLocaleNumber("1e400", "."), kInf);
