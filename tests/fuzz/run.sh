@@ -49,6 +49,8 @@ tail -n +2 "$golden/batch/MANIFEST.tsv" | while IFS=$'\t' read -r id direction i
 done
 
 status=0
+passed=0
+failed=0
 for target in numbers dms split_record batch; do
   if [ "$mode" = seconds ]; then
     limit=(-max_total_time="$amount")
@@ -60,8 +62,12 @@ for target in numbers dms split_record batch; do
        -artifact_prefix="$build/" \
        "$corpus/$target" > "$build/fuzz_$target.log" 2>&1; then
     status=1
+    failed=$((failed + 1))
     tail -n 40 "$build/fuzz_$target.log"
+  else
+    passed=$((passed + 1))
   fi
   grep -E 'stat::number_of_executed_units|Done|crash-' "$build/fuzz_$target.log" | sed 's/^/  /' || true
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
