@@ -351,12 +351,16 @@ void MainWindow::startBatch(BatchJob::Run run) {
   if (job_) return;
   // The conversion runs off the window's thread: the window keeps painting,
   // and only the buttons that start conversions wait for it.
-  for (QPushButton* b : {command1_, command2_, command3_, command4_}) b->setEnabled(false);
+  enableConversions(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   job_ = new BatchJob(std::move(run), files_, this);
   connect(job_, &BatchJob::finished, this, &MainWindow::finishBatch);
   batchClock_.start();
   progressTimer_->start();
+}
+
+void MainWindow::enableConversions(bool enabled) {
+  for (QPushButton* b : {command1_, command2_, command3_, command4_}) b->setEnabled(enabled);
 }
 
 void MainWindow::updateProgress() {
@@ -388,21 +392,20 @@ void MainWindow::finishBatch(const convert::BatchResult& r) {
   job_->deleteLater();
   job_ = nullptr;
   QApplication::restoreOverrideCursor();
-  for (QPushButton* b : {command1_, command2_, command3_, command4_}) b->setEnabled(true);
+  enableConversions(true);
   if (closeAfterRun_) {
     close();
     return;
   }
+  const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r.outputPath));
   if (r.error == convert::BatchError::Cancelled) {
-    label5_->setText(tr("Cancelled: %1 was not changed.")
-                         .arg(QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(r.outputPath)))));
+    label5_->setText(tr("Cancelled: %1 was not changed.").arg(QDir::toNativeSeparators(outputPath)));
     return;
   }
   if (!r.ok()) {
     showFailure(FromUtf8(r.message));
     return;
   }
-  const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r.outputPath));
   label5_->setText(QDir::toNativeSeparators(outputPath));
   image1_->show();
   // The new file shows up in the list (same pattern: only a folder change

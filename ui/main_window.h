@@ -68,6 +68,8 @@ class MainWindow : public QWidget {
   QByteArray decimalSeparator() const;
   QByteArray selectedFilePath() const;
   void startBatch(BatchJob::Run run);
+  // The buttons that start conversions: off while a batch runs.
+  void enableConversions(bool enabled);
   void updateProgress();
   void finishBatch(const convert::BatchResult& result);
 
