@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/messages.h"
 #include "convert/batch.h"
 
 namespace {
@@ -135,20 +136,20 @@ int Convert(int argc, char** argv) {
   }
   utm.decimalSeparator = ".";
   const auto start = std::chrono::steady_clock::now();
-  tarvola::convert::BatchResult r;
-  if (direction == "geo-to-utm") r = tarvola::convert::ConvertFileGeoToUTM(path, geo, settings);
-  else if (direction == "utm-to-geo") r = tarvola::convert::ConvertFileUTMToGeo(path, utm, settings);
-  else return Usage();
+  if (direction != "geo-to-utm" && direction != "utm-to-geo") return Usage();
+  const tarvola::convert::BatchResult r = direction == "geo-to-utm"
+                                              ? tarvola::convert::ConvertFileGeoToUTM(path, geo, settings)
+                                              : tarvola::convert::ConvertFileUTMToGeo(path, utm, settings);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!r.ok()) {
-    std::fprintf(stderr, "%s\n", r.message.c_str());
+  if (!r) {
+    std::fprintf(stderr, "%s\n", tarvola::cli::DescribeFailure(r.error()).c_str());
     return 1;
   }
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("%llu records in %.3f s (%.0f records/s), %u threads, peak RSS %.1f MB\n",
-              static_cast<unsigned long long>(r.records), seconds,
-              seconds > 0 ? static_cast<double>(r.records) / seconds : 0.0, r.threads,
+              static_cast<unsigned long long>(r->records), seconds,
+              seconds > 0 ? static_cast<double>(r->records) / seconds : 0.0, r->threads,
               static_cast<double>(usage.ru_maxrss) / 1024.0);
   return 0;
 }

@@ -9,10 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "convert/expected.h"
 #include "convert/output_file.h"
 
 namespace tarvola::convert {
 
+// Texts here are bytes as the files hold them (the single-byte code page);
+// zoneText and decimalSeparator are UTF-8, as the window's boxes give them.
 struct GeoToUTMFileOptions {
   bool ignoreFirstRow = false;  // the first line is a header, copied after "zone,"
   bool skipLead = false;        // each record starts with a lead field (point number)
@@ -25,8 +28,8 @@ struct UTMToGeoFileOptions {
   bool skipLead = false;
   bool northFirst = false;   // northing comes before easting
   bool dms = false;          // write degree-minute-second texts
-  std::string zoneText;      // the zone box, in the locale number form
-  std::string decimalSeparator = ".";
+  std::string zoneText;      // the zone box, in the locale number form (UTF-8)
+  std::string decimalSeparator = ".";  // UTF-8
   bool south = false;        // northings carry the southern false northing
 };
 
@@ -40,25 +43,31 @@ struct BatchSettings {
   std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
 };
 
+// What stopped a run. The caller words it for its user.
 enum class BatchError {
-  None,
-  NoFileSelected,
-  InputNotRegular,
-  InputUnreadable,
-  EmptyInput,
-  ZoneNotANumber,
-  OutputFailed,
-  Cancelled,
+  NoFileSelected,   // the input path is empty
+  InputNotRegular,  // a folder (systemError EISDIR), a device, a FIFO...
+  InputUnreadable,  // cannot be opened or read (systemError)
+  EmptyInput,       // empty while its first row is to be kept as the header
+  ZoneNotANumber,   // the zone text is not a number and there are records
+  OutputFailed,     // the output could not be written (systemError)
+  Cancelled,        // the progress callback said stop
 };
 
-struct BatchResult {
-  BatchError error = BatchError::None;
-  std::string message;         // for the user when error is set
-  std::string outputPath;      // the derived output name (set once known)
-  std::uint64_t records = 0;   // output lines written after the header
-  unsigned threads = 1;        // threads that converted
-  bool ok() const { return error == BatchError::None; }
+struct BatchFailure {
+  BatchError kind;
+  std::string path;        // the file concerned: the input, or the output for OutputFailed and Cancelled
+  std::string outputPath;  // the derived output name, once known
+  int systemError = 0;     // errno, where the system refused
 };
+
+struct BatchSummary {
+  std::string outputPath;    // the derived output name
+  std::uint64_t records = 0; // output lines written after the header
+  unsigned threads = 1;      // threads that converted
+};
+
+using BatchResult = Expected<BatchSummary, BatchFailure>;
 
 BatchResult ConvertFileGeoToUTM(const std::string& inputPath, const GeoToUTMFileOptions& options,
                                 const BatchSettings& settings = {});

@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "convert/expected.h"
+
 namespace tarvola::convert {
+
+// A system error number (errno) where an operation failed.
+using SystemStatus = Expected<void, int>;
 
 // An output being written. Nothing appears under the final name until Commit
 // succeeds; a failed or discarded output leaves no file behind and whatever
@@ -14,10 +19,9 @@ namespace tarvola::convert {
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  // Appends bytes; false with error set (the reason, for the user) on failure.
-  virtual bool Write(std::string_view bytes, std::string& error) = 0;
+  virtual SystemStatus Write(std::string_view bytes) = 0;
   // Puts the complete output under its final name.
-  virtual bool Commit(std::string& error) = 0;
+  virtual SystemStatus Commit() = 0;
   // Throws the output away. Also what destroying an uncommitted output does.
   virtual void Discard() = 0;
 };
@@ -25,9 +29,8 @@ class OutputFile {
 class OutputFileSystem {
  public:
   virtual ~OutputFileSystem() = default;
-  // Starts an output that will replace finalPath; nullptr with error set when
-  // it cannot even be started.
-  virtual std::unique_ptr<OutputFile> Create(const std::string& finalPath, std::string& error) = 0;
+  // Starts an output that will replace finalPath.
+  virtual Expected<std::unique_ptr<OutputFile>, int> Create(const std::string& finalPath) = 0;
 };
 
 // Writes to a temporary file beside finalPath and renames it over finalPath.

@@ -23,21 +23,16 @@ GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_v
   return r;
 }
 
-UTMToGeoPoint ConvertPointUTMToGeo(std::string_view eastingText, std::string_view northingText,
-                                   std::string_view zoneText, bool south, bool dms,
-                                   std::string_view decimalSeparator) {
-  UTMToGeoPoint r;
-  const auto fail = [&r](PointField field, const char* message) {
-    r.badField = field;
-    r.message = message;
-    return r;
-  };
+Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastingText,
+                                                         std::string_view northingText, std::string_view zoneText,
+                                                         bool south, bool dms, std::string_view decimalSeparator) {
   const auto x = ParseLocaleNumber(eastingText, decimalSeparator);
-  if (!x) return fail(PointField::Easting, "The easting box does not hold a number.");
+  if (!x) return Fail(PointField::Easting);
   const auto y = ParseLocaleNumber(northingText, decimalSeparator);
-  if (!y) return fail(PointField::Northing, "The northing box does not hold a number.");
+  if (!y) return Fail(PointField::Northing);
   const auto zone = ParseLocaleNumber(zoneText, decimalSeparator);
-  if (!zone) return fail(PointField::Zone, "The zone box does not hold a number.");
+  if (!zone) return Fail(PointField::Zone);
+  UTMToGeoPoint r;
 
   const LatLon g = UTMXYToLatLon(*x, *y, *zone, south);
   const double latDeg = RadToDeg(g.lat);

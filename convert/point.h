@@ -1,9 +1,10 @@
 // The two single-point commands: texts of the window's boxes in, texts out.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "convert/expected.h"
 
 namespace tarvola::convert {
 
@@ -28,13 +29,12 @@ enum class PointField { Easting, Northing, Zone };
 struct UTMToGeoPoint {
   std::string latitudeText;   // decimal degrees to 7 decimals, or DMS text
   std::string longitudeText;
-  std::optional<PointField> badField;  // set when the conversion could not run
-  std::string message;                 // for the user, when badField is set
 };
 
 // Easting, northing and zone texts in the locale number form (checked in that
-// order), southern-hemisphere flag and DMS state to latitude and longitude.
-UTMToGeoPoint ConvertPointUTMToGeo(std::string_view eastingText, std::string_view northingText,
+// order), southern-hemisphere flag and DMS state to latitude and longitude;
+// the first box that does not hold a number stops it.
+Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastingText, std::string_view northingText,
                                    std::string_view zoneText, bool south, bool dms,
                                    std::string_view decimalSeparator);
 

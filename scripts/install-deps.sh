@@ -1,7 +1,26 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Tarvola needs (Debian, as root).
+# Installs what building, running and testing Tarvola needs and is missing
+# (Debian; as root, or through sudo).
 set -euo pipefail
-packages=(cmake g++ ninja-build qt6-base-dev libgtest-dev clang libclang-rt-14-dev bc fonts-dejavu-core)
+packages=(cmake g++ ninja-build qt6-base-dev libgtest-dev clang bc fonts-dejavu-core)
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update
-apt-get install -y --no-install-recommends "${packages[@]}"
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# The fuzzers need the sanitizer runtime of the clang that is installed; on a
+# fresh machine clang comes first, so its version is known only afterwards.
+missing=()
+for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  "${as_root[@]}" apt-get update
+  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+runtime=libclang-rt-${clang_major}-dev
+if ! installed "$runtime"; then
+  [ ${#missing[@]} -gt 0 ] || "${as_root[@]}" apt-get update
+  "${as_root[@]}" apt-get install -y --no-install-recommends "$runtime"
+fi

@@ -2,12 +2,11 @@
 
 #include <cmath>
 
+#include "textformat/blank.h"
 #include "textformat/number_text.h"
 
 namespace tarvola::textformat {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The text of a non-negative angle (degrees) already rounded to 7 decimals.
 std::string NonNegativeDMS(double v) {

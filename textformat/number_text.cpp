@@ -9,10 +9,11 @@
 #include <limits>
 #include <system_error>
 
+#include "textformat/blank.h"
+
 namespace tarvola::textformat {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Converts a text of the strtod subject form without a leading "+" (digits,

@@ -37,7 +37,9 @@ std::string FormatLocaleNumber(double x, std::string_view sep);
 // Non-finite values are returned unchanged.
 double RoundHalfEven(double x, int n);
 
-// Upper bound of the length of any FormatSignedNumber text.
+// Upper bound of the length of any FormatSignedNumber text. The longest is the
+// smallest subnormal's: a sign, the point, 323 zeros and 15 digits, 340 bytes
+// (the largest doubles need 310); the bound leaves a little room.
 inline constexpr std::size_t kMaxSignedNumberText = 352;
 
 // Appends FormatSignedNumber(RoundHalfEven(x, n)) to out, without building the

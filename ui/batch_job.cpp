@@ -1,7 +1,11 @@
 #include "ui/batch_job.h"
 
+#include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -32,6 +36,57 @@ double BatchJob::share() const {
   // A file that grows while it is read (a logger still writing) can pass its
   // size at the start.
   return total == 0 ? 0.0 : std::min(1.0, static_cast<double>(done_) / static_cast<double>(total));
+}
+
+BatchSupervisor::BatchSupervisor(QWidget* window) : QObject(window), window_(window) {
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(50);
+  connect(progressTimer_, &QTimer::timeout, this, &BatchSupervisor::updateProgress);
+}
+
+bool BatchSupervisor::start(BatchJob::Run run, const QString& inputName) {
+  if (job_) return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  inputName_ = inputName;
+  job_ = new BatchJob(std::move(run), files_, this);
+  connect(job_, &BatchJob::finished, this, &BatchSupervisor::finish);
+  clock_.start();
+  progressTimer_->start();
+  return true;
+}
+
+void BatchSupervisor::cancel() {
+  if (job_) job_->cancel();
+}
+
+void BatchSupervisor::updateProgress() {
+  if (!job_) return;
+  if (!progress_ && clock_.elapsed() >= progressDelayMs_) {
+    // A long run gets a progress dialog with a way out.
+    progress_ = new QProgressDialog(tr("Converting %1").arg(inputName_), tr("Cancel"), 0, 1000, window_);
+    progress_->setObjectName("BatchProgress");
+    progress_->setWindowTitle(tr("Tarvola"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    connect(progress_, &QProgressDialog::canceled, this, &BatchSupervisor::cancel);
+    progress_->show();
+  }
+  if (progress_) progress_->setValue(static_cast<int>(job_->share() * 1000.0));
+}
+
+void BatchSupervisor::finish(const convert::BatchResult& result) {
+  progressTimer_->stop();
+  if (progress_) {
+    progress_->disconnect(this);
+    progress_->close();
+    progress_->deleteLater();
+  }
+  job_->deleteLater();
+  job_ = nullptr;
+  QApplication::restoreOverrideCursor();
+  emit finished(result);
 }
 
 }  // namespace tarvola::ui

@@ -1,11 +1,11 @@
 #include "ui/main_window.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -15,45 +15,19 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
-#include <QStorageInfo>
-#include <QTimer>
-
-#include <algorithm>
 
 #include "convert/batch.h"
 #include "convert/point.h"
+#include "ui/file_browser.h"
+#include "ui/form_layout.h"
 #include "ui/help_window.h"
+#include "ui/messages.h"
 #include "ui/pictures.h"
 
 namespace tarvola::ui {
 namespace {
-
-// The form is laid out in twips; 15 twips are one pixel at 96 dpi.
-QRect Twips(int left, int top, int width, int height) {
-  return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0));
-}
-
-QFont FormFont(double points, bool bold = true, bool italic = false) {
-  QFont f;
-  // Where MS Sans Serif is missing, a plain sans-serif face of the same size.
-  f.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Liberation Sans"});
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  f.setItalic(italic);
-  return f;
-}
-
-void SetColor(QWidget* w, QPalette::ColorRole role, QColor color) {
-  QPalette p = w->palette();
-  p.setColor(role, color);
-  w->setPalette(p);
-  w->setAutoFillBackground(role != QPalette::WindowText && role != QPalette::Text);
-}
 
 // Box texts that may hold degree-minute-second marks go to the core in its
 // single-byte code page, where the degree sign is the byte 0xB0.
@@ -66,21 +40,63 @@ QString FromUtf8(const std::string& bytes) {
 }
 std::string_view View(const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); }
 
-// Volumes worth offering: real file systems that are mounted and ready.
-QList<QStorageInfo> RealVolumes() {
-  static const QList<QByteArray> pseudo = {"proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2",
-                                           "securityfs", "pstore", "debugfs", "tracefs", "configfs", "fusectl",
-                                           "mqueue", "hugetlbfs", "autofs", "binfmt_misc", "bpf", "overlay",
-                                           "squashfs", "nsfs", "efivarfs", "ramfs", "rpc_pipefs"};
-  QList<QStorageInfo> volumes;
-  for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-    if (!v.isValid() || !v.isReady() || pseudo.contains(v.fileSystemType())) continue;
-    volumes.append(v);
+void SetColor(QWidget* w, QPalette::ColorRole role, QColor color) {
+  QPalette p = w->palette();
+  p.setColor(role, color);
+  w->setPalette(p);
+  w->setAutoFillBackground(role != QPalette::WindowText && role != QPalette::Text);
+}
+
+QString Caption(const ControlSpec& spec) {
+  return spec.caption ? QCoreApplication::translate(kFormContext, spec.caption) : QString();
+}
+
+QWidget* MakeControl(const ControlSpec& spec) {
+  const QString caption = Caption(spec);
+  switch (spec.kind) {
+    case ControlKind::Label:
+    case ControlKind::Picture:
+      return new QLabel(caption);
+    case ControlKind::TextBox:
+      return new QLineEdit(caption);
+    case ControlKind::Button: {
+      auto* b = new QPushButton(caption);
+      b->setAutoDefault(false);
+      return b;
+    }
+    case ControlKind::CheckBox:
+      return new QCheckBox(caption);
+    case ControlKind::RadioButton:
+      return new QRadioButton(caption);
+    case ControlKind::DriveList:
+      return new QComboBox;
+    case ControlKind::FolderList:
+    case ControlKind::FileList:
+      return new QListWidget;
+    case ControlKind::Line: {
+      auto* line = new QFrame;
+      line->setFrameShape(QFrame::HLine);
+      line->setFrameShadow(QFrame::Plain);
+      return line;
+    }
   }
-  if (volumes.isEmpty()) volumes.append(QStorageInfo::root());
-  std::sort(volumes.begin(), volumes.end(),
-            [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() < b.rootPath(); });
-  return volumes;
+  return new QWidget;
+}
+
+void Paint(QWidget* w, const ControlSpec& spec) {
+  if (spec.fore.isValid()) SetColor(w, QPalette::WindowText, spec.fore);
+  if (!spec.back.isValid()) return;
+  switch (spec.kind) {
+    case ControlKind::Button:
+      SetColor(w, QPalette::Button, spec.back);
+      break;
+    case ControlKind::DriveList:
+      SetColor(w, QPalette::Base, spec.back);
+      SetColor(w, QPalette::Button, spec.back);
+      break;
+    default:
+      SetColor(w, QPalette::Base, spec.back);
+  }
 }
 
 }  // namespace
@@ -93,129 +109,76 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   // 9855 x 7275 twips, fixed: the form is laid out for exactly this size.
   setFixedSize(657, 485);
   buildControls();
-  setTabOrder();
+  batch_ = new BatchSupervisor(this);
+  browser_ = new FileBrowser(control<QComboBox>("Drive1"), control<QListWidget>("Dir1"),
+                             control<QListWidget>("File1"), pathLabel_, csvOnlyBox_, this);
+  connectControls();
+  orderTabStops();
   setStartState();
-  progressTimer_ = new QTimer(this);
-  progressTimer_->setInterval(50);
-  connect(progressTimer_, &QTimer::timeout, this, &MainWindow::updateProgress);
+}
+
+template <typename T>
+T* MainWindow::control(const char* name) const {
+  return qobject_cast<T*>(controls_.value(QString::fromLatin1(name)));
 }
 
 void MainWindow::buildControls() {
-  // Accessibility tools and test robots find each control by its form name;
-  // the description carries its caption for a screen reader's user.
-  auto place = [this](QWidget* w, const char* name, QRect where) {
+  for (const ControlSpec& spec : FormControls()) {
+    QWidget* w = MakeControl(spec);
     w->setParent(this);
-    w->setObjectName(name);
-    w->setGeometry(where);
-    w->setAccessibleName(name);
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) w->setAccessibleDescription(b->text());
-    if (auto* e = qobject_cast<QLineEdit*>(w)) w->setAccessibleDescription(e->text());
-    if (auto* l = qobject_cast<QLabel*>(w)) w->setAccessibleDescription(l->text());
-  };
-  auto textBox = [&](QLineEdit*& box, const char* name, const char* text, QRect where, QColor back, double points) {
-    box = new QLineEdit(tr(text));
-    place(box, name, where);
-    box->setFont(FormFont(points));
-    SetColor(box, QPalette::Base, back);
-  };
-  auto button = [&](QPushButton*& b, const char* name, const char* caption, QRect where, const QFont& font) {
-    b = new QPushButton(tr(caption));
-    place(b, name, where);
-    b->setFont(font);
-    b->setAutoDefault(false);
-  };
-  auto checkBox = [&](QCheckBox*& c, const char* name, const char* caption, QRect where, const QFont& font) {
-    c = new QCheckBox(tr(caption));
-    place(c, name, where);
-    c->setFont(font);
-  };
-  const QColor pointBack(255, 224, 192), gridBack(255, 192, 255), zoneBack(255, 128, 255), listBack(255, 255, 192);
-  const QFont small = FormFont(9.75), smallItalic = FormFont(9.75, true, true), windowFont = FormFont(8.25);
+    // Accessibility tools and test robots find each control by its form name;
+    // the description carries its caption for a screen reader's user.
+    w->setObjectName(spec.name);
+    w->setAccessibleName(spec.name);
+    w->setAccessibleDescription(Caption(spec));
+    w->setGeometry(TwipsToPixels(spec.twips));
+    if (spec.points > 0) w->setFont(FormFont(spec.points, true, spec.italic));
+    Paint(w, spec);
+    controls_.insert(spec.name, w);
+  }
+  longitudeBox_ = control<QLineEdit>("Text2");
+  latitudeBox_ = control<QLineEdit>("Text1");
+  eastingBox_ = control<QLineEdit>("Text4");
+  northingBox_ = control<QLineEdit>("Text5");
+  pointZoneBox_ = control<QLineEdit>("Text3");
+  pointToUTMButton_ = control<QPushButton>("Command2");
+  pointToGeoButton_ = control<QPushButton>("Command1");
+  revealPointZoneButton_ = control<QPushButton>("Command6");
+  dmsBox_ = control<QCheckBox>("Check4");
+  northButton_ = control<QRadioButton>("Option1");
+  southButton_ = control<QRadioButton>("Option2");
+  csvOnlyBox_ = control<QCheckBox>("Check5");
+  swappedOrderBox_ = control<QCheckBox>("Check3");
+  headerBox_ = control<QCheckBox>("Check1");
+  leadFieldBox_ = control<QCheckBox>("Check2");
+  pathLabel_ = control<QLabel>("Label1");
+  outputLabel_ = control<QLabel>("Label5");
+  fileToUTMButton_ = control<QPushButton>("Command3");
+  revealFileZoneButton_ = control<QPushButton>("Command7");
+  fileZoneBox_ = control<QLineEdit>("Text6");
+  fileToGeoButton_ = control<QPushButton>("Command4");
+  noteImage_ = control<QLabel>("Image1");
+  helpButton_ = control<QPushButton>("Command5");
 
-  label3_ = new QLabel(tr("Venkora converter"));
-  place(label3_, "Label3", Twips(3480, 120, 3015, 495));
-  label3_->setFont(FormFont(13.5));
-  SetColor(label3_, QPalette::WindowText, QColor(0, 0, 255));
-  label4_ = new QLabel(tr("Point"));
-  place(label4_, "Label4", Twips(480, 600, 1215, 255));
-  label4_->setFont(FormFont(12));
-
-  textBox(text2_, "Text2", "Longitude  (lamb)", Twips(480, 960, 2295, 495), pointBack, 12);
-  textBox(text1_, "Text1", "Latitude  (fee)", Twips(3240, 960, 2295, 495), pointBack, 12);
-  button(command2_, "Command2", "Long Lat > EN", Twips(7320, 960, 2055, 495), small);
-  textBox(text4_, "Text4", "East (x)", Twips(480, 1680, 2295, 495), gridBack, 12);
-  textBox(text5_, "Text5", "North (y)", Twips(3240, 1680, 2295, 495), gridBack, 12);
-  button(command1_, "Command1", "OK", Twips(5880, 1680, 615, 495), small);
-  textBox(text3_, "Text3", "Zone", Twips(6600, 1680, 615, 495), zoneBack, 9.75);
-  button(command6_, "Command6", "EN> Long Lat", Twips(7320, 1680, 2055, 495), windowFont);
-
-  line2_ = new QFrame;
-  place(line2_, "Line2", QRect(32, 160, 592, 1));
-  line2_->setFrameShape(QFrame::HLine);
-  line2_->setFrameShadow(QFrame::Plain);
-
-  checkBox(check4_, "Check4", "DMS", Twips(7560, 2520, 1215, 375), small);
-  option1_ = new QRadioButton(tr("North HemiSphere"));
-  place(option1_, "Option1", Twips(480, 2640, 1935, 195));
-  option2_ = new QRadioButton(tr("Sourth HemiSphere"));
-  place(option2_, "Option2", Twips(2400, 2640, 2175, 195));
-  hemisphere_ = new QButtonGroup(this);
-  hemisphere_->addButton(option1_);
-  hemisphere_->addButton(option2_);
-
-  line1_ = new QFrame;
-  place(line1_, "Line1", QRect(32, 200, 592, 1));
-  line1_->setFrameShape(QFrame::HLine);
-  line1_->setFrameShadow(QFrame::Plain);
-
-  checkBox(check5_, "Check5", "csv File", Twips(480, 3120, 1695, 375), FormFont(13.5, true, true));
-  checkBox(check3_, "Check3", "NE_(Lat Long)", Twips(7560, 3120, 2055, 375), smallItalic);
-  label1_ = new QLabel;
-  place(label1_, "Label1", Twips(600, 3480, 8655, 255));
-  label1_->setFont(small);
-
-  drive1_ = new QComboBox;
-  place(drive1_, "Drive1", Twips(480, 3840, 1215, 360));
-  SetColor(drive1_, QPalette::Base, listBack);
-  SetColor(drive1_, QPalette::Button, listBack);
-  dir1_ = new QListWidget;
-  place(dir1_, "Dir1", Twips(1920, 3840, 2415, 1170));
-  SetColor(dir1_, QPalette::Base, listBack);
-  file1_ = new QListWidget;
-  place(file1_, "File1", Twips(4560, 3840, 2415, 810));
-  file1_->setFont(small);
-  SetColor(file1_, QPalette::Base, listBack);
-
-  checkBox(check1_, "Check1", "Ignor 1st Row", Twips(7560, 3840, 2175, 495), smallItalic);
-  checkBox(check2_, "Check2", "Ignor 1st Field", Twips(7560, 4320, 2175, 495), smallItalic);
-  label5_ = new QLabel;
-  place(label5_, "Label5", Twips(600, 5040, 8895, 255));
-  label5_->setFont(small);
-
-  button(command3_, "Command3", "Long Lat  >>> EN", Twips(480, 5400, 2055, 495), smallItalic);
-  SetColor(command3_, QPalette::Button, QColor(192, 255, 192));
-  image1_ = new QLabel;
-  place(image1_, "Image1", Twips(4320, 5400, 3900, 1200));
-  image1_->setPixmap(CompletionNotePicture());
-  image1_->setAccessibleDescription(
+  auto* hemisphere = new QButtonGroup(this);
+  hemisphere->addButton(northButton_);
+  hemisphere->addButton(southButton_);
+  noteImage_->setPixmap(CompletionNotePicture());
+  noteImage_->setAccessibleDescription(
       tr("Negative numbers are west longitudes and south latitudes. UTM coordinates are in metres. "
          "Ellipsoid: WGS84."));
-  button(command7_, "Command7", "EN >>> Long Lat", Twips(480, 6120, 2055, 495), smallItalic);
-  textBox(text6_, "Text6", "Zone", Twips(2640, 6120, 615, 495), zoneBack, 9.75);
-  button(command4_, "Command4", "OK", Twips(3360, 6120, 615, 495), smallItalic);
-  button(command5_, "Command5", "Help", Twips(8640, 6120, 735, 495), windowFont);
+}
 
-  connect(command2_, &QPushButton::clicked, this, &MainWindow::convertPointToUTM);
-  connect(command6_, &QPushButton::clicked, this, &MainWindow::revealPointZone);
-  connect(command1_, &QPushButton::clicked, this, &MainWindow::convertPointToGeo);
-  connect(command3_, &QPushButton::clicked, this, &MainWindow::convertFileToUTM);
-  connect(command7_, &QPushButton::clicked, this, &MainWindow::revealFileZone);
-  connect(command4_, &QPushButton::clicked, this, &MainWindow::convertFileToGeo);
-  connect(command5_, &QPushButton::clicked, this, &MainWindow::showHelp);
-  connect(drive1_, &QComboBox::activated, this, &MainWindow::changeDrive);
-  connect(dir1_, &QListWidget::itemActivated, this, &MainWindow::openFolderItem);
-  connect(file1_, &QListWidget::itemClicked, this, &MainWindow::selectFile);
-  connect(file1_, &QListWidget::itemActivated, this, &MainWindow::selectFile);
+void MainWindow::connectControls() {
+  connect(pointToUTMButton_, &QPushButton::clicked, this, &MainWindow::convertPointToUTM);
+  connect(revealPointZoneButton_, &QPushButton::clicked, this, &MainWindow::revealPointZone);
+  connect(pointToGeoButton_, &QPushButton::clicked, this, &MainWindow::convertPointToGeo);
+  connect(fileToUTMButton_, &QPushButton::clicked, this, &MainWindow::convertFileToUTM);
+  connect(revealFileZoneButton_, &QPushButton::clicked, this, &MainWindow::revealFileZone);
+  connect(fileToGeoButton_, &QPushButton::clicked, this, &MainWindow::convertFileToGeo);
+  connect(helpButton_, &QPushButton::clicked, this, &MainWindow::showHelp);
+  connect(browser_, &FileBrowser::failed, this, &MainWindow::showFailure);
+  connect(batch_, &BatchSupervisor::finished, this, &MainWindow::finishBatch);
 
   // Enter in a point box runs its row's button, when that button is shown.
   auto enterRuns = [this](QLineEdit* box, QPushButton* b) {
@@ -223,60 +186,42 @@ void MainWindow::buildControls() {
       if (b->isVisible()) b->click();
     });
   };
-  enterRuns(text2_, command2_);
-  enterRuns(text1_, command2_);
-  enterRuns(text4_, command1_);
-  enterRuns(text5_, command1_);
-  enterRuns(text3_, command1_);
-  enterRuns(text6_, command4_);
+  enterRuns(longitudeBox_, pointToUTMButton_);
+  enterRuns(latitudeBox_, pointToUTMButton_);
+  enterRuns(eastingBox_, pointToGeoButton_);
+  enterRuns(northingBox_, pointToGeoButton_);
+  enterRuns(pointZoneBox_, pointToGeoButton_);
+  enterRuns(fileZoneBox_, fileToGeoButton_);
 }
 
-void MainWindow::setTabOrder() {
-  const QWidget* order[] = {text2_, text1_, command2_, text4_, text5_, command1_, text3_, command6_,
-                            check4_, option1_, option2_, check5_, check3_, drive1_, dir1_, file1_,
-                            check1_, check2_, command3_, command7_, text6_, command4_, command5_};
+void MainWindow::orderTabStops() {
+  static const char* const order[] = {"Text2",   "Text1",   "Command2", "Text4",    "Text5",    "Command1",
+                                      "Text3",   "Command6", "Check4",  "Option1",  "Option2",  "Check5",
+                                      "Check3",  "Drive1",  "Dir1",     "File1",    "Check1",   "Check2",
+                                      "Command3", "Command7", "Text6",  "Command4", "Command5"};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
-    QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    QWidget::setTabOrder(control<QWidget>(order[i]), control<QWidget>(order[i + 1]));
   }
 }
 
 void MainWindow::setStartState() {
-  text6_->hide();
-  command4_->hide();
-  text3_->hide();
-  command1_->hide();
-  image1_->hide();
-  option1_->setChecked(true);
-  check1_->setChecked(true);
-  check2_->setChecked(true);
-  check5_->setChecked(true);
-  pattern_ = "*.csv";
-  fillDrives();
-  changeFolder(QDir::currentPath());
+  fileZoneBox_->hide();
+  fileToGeoButton_->hide();
+  pointZoneBox_->hide();
+  pointToGeoButton_->hide();
+  noteImage_->hide();
+  northButton_->setChecked(true);
+  headerBox_->setChecked(true);
+  leadFieldBox_->setChecked(true);
+  csvOnlyBox_->setChecked(true);
+  browser_->start();
 }
 
-void MainWindow::fillDrives() {
-  const QList<QStorageInfo> volumes = RealVolumes();
-  const QString here = QDir::currentPath();
-  int current = 0;
-  int longest = -1;
-  drive1_->clear();
-  for (int i = 0; i < volumes.size(); ++i) {
-    const QString root = volumes[i].rootPath();
-    drive1_->addItem(QDir::toNativeSeparators(root), root);
-    const bool contains = here == root || here.startsWith(root.endsWith('/') ? root : root + '/');
-    if (contains && root.size() > longest) {
-      longest = static_cast<int>(root.size());
-      current = i;
-    }
-  }
-  drive1_->setCurrentIndex(current);
-  driveIndex_ = current;
-}
+QString MainWindow::currentFolder() const { return browser_->currentFolder(); }
+
+bool MainWindow::changeFolder(const QString& folder) { return browser_->changeFolder(folder); }
 
 QByteArray MainWindow::decimalSeparator() const { return QLocale().decimalPoint().toUtf8(); }
-
-QByteArray MainWindow::selectedFilePath() const { return QFile::encodeName(label1_->text()); }
 
 void MainWindow::showFailure(const QString& message) {
   // Window-modal and not blocking: the window stays as it was and keeps working.
@@ -288,137 +233,106 @@ void MainWindow::showFailure(const QString& message) {
 
 void MainWindow::convertPointToUTM() {
   const QByteArray sep = decimalSeparator();
-  const convert::GeoToUTMPoint r = convert::ConvertPointGeoToUTM(
-      View(CodePageBytes(text2_->text())), View(CodePageBytes(text1_->text())), check4_->isChecked(), View(sep));
-  text3_->setText(FromUtf8(r.zoneText));
-  text4_->setText(FromUtf8(r.eastingText));
-  text5_->setText(FromUtf8(r.northingText));
-  if (r.hemisphere == convert::Hemisphere::North) option1_->setChecked(true);
-  if (r.hemisphere == convert::Hemisphere::South) option2_->setChecked(true);
-  text3_->show();
-  image1_->show();
+  const convert::GeoToUTMPoint r =
+      convert::ConvertPointGeoToUTM(View(CodePageBytes(longitudeBox_->text())),
+                                    View(CodePageBytes(latitudeBox_->text())), dmsBox_->isChecked(), View(sep));
+  pointZoneBox_->setText(FromUtf8(r.zoneText));
+  eastingBox_->setText(FromUtf8(r.eastingText));
+  northingBox_->setText(FromUtf8(r.northingText));
+  if (r.hemisphere == convert::Hemisphere::North) northButton_->setChecked(true);
+  if (r.hemisphere == convert::Hemisphere::South) southButton_->setChecked(true);
+  pointZoneBox_->show();
+  noteImage_->show();
 }
 
 void MainWindow::revealPointZone() {
-  text3_->show();
-  command1_->show();
-  text3_->setText(tr("Zone"));
+  pointZoneBox_->show();
+  pointToGeoButton_->show();
+  pointZoneBox_->setText(tr("Zone"));
 }
 
 void MainWindow::convertPointToGeo() {
   const QByteArray sep = decimalSeparator();
-  const convert::UTMToGeoPoint r = convert::ConvertPointUTMToGeo(
-      View(text4_->text().toUtf8()), View(text5_->text().toUtf8()), View(text3_->text().toUtf8()),
-      option2_->isChecked(), check4_->isChecked(), View(sep));
-  if (r.badField) {
-    showFailure(FromUtf8(r.message));
+  const auto r = convert::ConvertPointUTMToGeo(View(eastingBox_->text().toUtf8()), View(northingBox_->text().toUtf8()),
+                                               View(pointZoneBox_->text().toUtf8()), southButton_->isChecked(),
+                                               dmsBox_->isChecked(), View(sep));
+  if (!r) {
+    showFailure(DescribeBadPointBox(r.error()));
     return;
   }
-  text1_->setText(FromCodePage(r.latitudeText));
-  text2_->setText(FromCodePage(r.longitudeText));
-  image1_->show();
+  latitudeBox_->setText(FromCodePage(r->latitudeText));
+  longitudeBox_->setText(FromCodePage(r->longitudeText));
+  noteImage_->show();
 }
 
 void MainWindow::convertFileToUTM() {
   convert::GeoToUTMFileOptions o;
-  o.ignoreFirstRow = check1_->isChecked();
-  o.skipLead = check2_->isChecked();
-  o.latFirst = check3_->isChecked();
-  o.dms = check4_->isChecked();
-  const std::string path = selectedFilePath().toStdString();
+  o.ignoreFirstRow = headerBox_->isChecked();
+  o.skipLead = leadFieldBox_->isChecked();
+  o.latFirst = swappedOrderBox_->isChecked();
+  o.dms = dmsBox_->isChecked();
+  const std::string path = QFile::encodeName(browser_->selectedFile()).toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileGeoToUTM(path, o, s); });
 }
 
 void MainWindow::revealFileZone() {
-  text6_->show();
-  command4_->show();
+  fileZoneBox_->show();
+  fileToGeoButton_->show();
 }
 
 void MainWindow::convertFileToGeo() {
   convert::UTMToGeoFileOptions o;
-  o.ignoreFirstRow = check1_->isChecked();
-  o.skipLead = check2_->isChecked();
-  o.northFirst = check3_->isChecked();
-  o.dms = check4_->isChecked();
-  o.zoneText = text6_->text().toUtf8().toStdString();
+  o.ignoreFirstRow = headerBox_->isChecked();
+  o.skipLead = leadFieldBox_->isChecked();
+  o.northFirst = swappedOrderBox_->isChecked();
+  o.dms = dmsBox_->isChecked();
+  o.zoneText = fileZoneBox_->text().toUtf8().toStdString();
   o.decimalSeparator = decimalSeparator().toStdString();
-  o.south = option2_->isChecked();
-  const std::string path = selectedFilePath().toStdString();
+  o.south = southButton_->isChecked();
+  const std::string path = QFile::encodeName(browser_->selectedFile()).toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileUTMToGeo(path, o, s); });
 }
 
 void MainWindow::startBatch(BatchJob::Run run) {
-  if (job_) return;
   // The conversion runs off the window's thread: the window keeps painting,
   // and only the buttons that start conversions wait for it.
-  enableConversions(false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  job_ = new BatchJob(std::move(run), files_, this);
-  connect(job_, &BatchJob::finished, this, &MainWindow::finishBatch);
-  batchClock_.start();
-  progressTimer_->start();
+  if (batch_->start(std::move(run), browser_->selectedFile())) enableConversions(false);
 }
 
 void MainWindow::enableConversions(bool enabled) {
-  for (QPushButton* b : {command1_, command2_, command3_, command4_}) b->setEnabled(enabled);
-}
-
-void MainWindow::updateProgress() {
-  if (!job_) return;
-  if (!progress_ && batchClock_.elapsed() >= progressDelayMs_) {
-    // A long run gets a progress dialog with a way out.
-    progress_ = new QProgressDialog(tr("Converting %1").arg(label1_->text()), tr("Cancel"), 0, 1000, this);
-    progress_->setObjectName("BatchProgress");
-    progress_->setWindowTitle(tr("Tarvola"));
-    progress_->setWindowModality(Qt::WindowModal);
-    progress_->setMinimumDuration(0);
-    progress_->setAutoClose(false);
-    progress_->setAutoReset(false);
-    connect(progress_, &QProgressDialog::canceled, this, [this] {
-      if (job_) job_->cancel();
-    });
-    progress_->show();
+  for (QPushButton* b : {pointToGeoButton_, pointToUTMButton_, fileToUTMButton_, fileToGeoButton_}) {
+    b->setEnabled(enabled);
   }
-  if (progress_) progress_->setValue(static_cast<int>(job_->share() * 1000.0));
 }
 
 void MainWindow::finishBatch(const convert::BatchResult& r) {
-  progressTimer_->stop();
-  if (progress_) {
-    progress_->disconnect(this);
-    progress_->close();
-    progress_->deleteLater();
-  }
-  job_->deleteLater();
-  job_ = nullptr;
-  QApplication::restoreOverrideCursor();
   enableConversions(true);
   if (closeAfterRun_) {
     close();
     return;
   }
-  const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r.outputPath));
-  if (r.error == convert::BatchError::Cancelled) {
-    label5_->setText(tr("Cancelled: %1 was not changed.").arg(QDir::toNativeSeparators(outputPath)));
+  if (!r) {
+    if (r.error().kind == convert::BatchError::Cancelled) {
+      outputLabel_->setText(DescribeCancelledRun(r.error().path));
+    } else {
+      showFailure(DescribeBatchFailure(r.error()));
+    }
     return;
   }
-  if (!r.ok()) {
-    showFailure(FromUtf8(r.message));
-    return;
-  }
-  label5_->setText(QDir::toNativeSeparators(outputPath));
-  image1_->show();
+  const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r->outputPath));
+  outputLabel_->setText(QDir::toNativeSeparators(outputPath));
+  noteImage_->show();
   // The new file shows up in the list (same pattern: only a folder change
   // takes up a new "csv File" state).
-  if (QFileInfo(outputPath).absolutePath() == folder_) listFiles();
+  if (QFileInfo(outputPath).absolutePath() == browser_->currentFolder()) browser_->listFiles();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (job_) {
+  if (batch_->running()) {
     // Cancel first; the window closes as soon as the conversion has stopped
     // and cleaned up, so nothing half-written is left behind.
     closeAfterRun_ = true;
-    job_->cancel();
+    batch_->cancel();
     event->ignore();
     return;
   }
@@ -435,82 +349,6 @@ void MainWindow::showHelp() {
   help_->show();
   help_->raise();
   help_->activateWindow();
-}
-
-void MainWindow::changeDrive(int index) {
-  const QString root = drive1_->itemData(index).toString();
-  if (index == driveIndex_ && folder_.startsWith(root)) return;
-  if (!changeFolder(root)) {
-    drive1_->setCurrentIndex(driveIndex_);
-    showFailure(tr("The volume %1 cannot be read. The lists still show %2.")
-                    .arg(QDir::toNativeSeparators(root), QDir::toNativeSeparators(folder_)));
-    return;
-  }
-  driveIndex_ = index;
-}
-
-void MainWindow::openFolderItem(QListWidgetItem* item) {
-  const QString path = item->data(Qt::UserRole).toString();
-  // The list is rebuilt by the change, so not from inside its own signal.
-  QTimer::singleShot(0, this, [this, path] {
-    if (!changeFolder(path)) {
-      showFailure(tr("The folder %1 cannot be read.").arg(QDir::toNativeSeparators(path)));
-    }
-  });
-}
-
-bool MainWindow::changeFolder(const QString& folder) {
-  QDir dir(folder);
-  if (!dir.exists() || !dir.isReadable()) return false;
-  const QString path = dir.canonicalPath();
-  const QFileInfoList subfolders =
-      QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-
-  folder_ = path;
-  dir1_->clear();
-  // Ancestors from the root down to the folder itself, then its sub-folders.
-  QStringList chain;
-  for (QDir up(path);; ) {
-    chain.prepend(up.absolutePath());
-    if (up.isRoot() || !up.cdUp()) break;
-  }
-  int depth = 0;
-  QListWidgetItem* currentItem = nullptr;
-  for (const QString& p : chain) {
-    const QString name = QDir(p).isRoot() ? QDir::toNativeSeparators(p) : QFileInfo(p).fileName();
-    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + name, dir1_);
-    item->setData(Qt::UserRole, p);
-    currentItem = item;
-    ++depth;
-  }
-  for (const QFileInfo& sub : subfolders) {
-    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub.fileName(), dir1_);
-    item->setData(Qt::UserRole, sub.absoluteFilePath());
-  }
-  dir1_->setCurrentItem(currentItem);
-
-  // The pattern follows "csv File" only here, at a folder change.
-  if (!check5_->isChecked()) pattern_ = "*.*";
-  if (check5_->isChecked()) pattern_ = "*.csv";
-  listFiles();
-  return true;
-}
-
-void MainWindow::listFiles() {
-  const bool all = pattern_ == "*.*";
-  const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern_),
-                                 QRegularExpression::CaseInsensitiveOption);
-  file1_->clear();
-  const QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot,
-                                                        QDir::Name | QDir::IgnoreCase);
-  for (const QFileInfo& f : files) {
-    if (!f.isFile()) continue;
-    if (all || match.match(f.fileName()).hasMatch()) file1_->addItem(f.fileName());
-  }
-}
-
-void MainWindow::selectFile(QListWidgetItem* item) {
-  label1_->setText(QDir::toNativeSeparators(QDir(folder_).filePath(item->text())));
 }
 
 }  // namespace tarvola::ui

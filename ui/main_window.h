@@ -1,27 +1,21 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "ui/batch_job.h"
 
-class QButtonGroup;
 class QCheckBox;
-class QComboBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
-class QProgressDialog;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace tarvola::ui {
 
+class FileBrowser;
 class HelpWindow;
 
 // The form Venkora: every control at its fixed place. Each button runs one
@@ -33,15 +27,15 @@ class MainWindow : public QWidget {
   explicit MainWindow(QWidget* parent = nullptr);
 
   // The folder the folder and file lists show.
-  QString currentFolder() const { return folder_; }
+  QString currentFolder() const;
   // Shows folder in the lists, as a folder change does.
   bool changeFolder(const QString& folder);
 
   // Where batch output goes; the disk unless a test substitutes its own.
-  void setOutputFileSystem(convert::OutputFileSystem* files) { files_ = files; }
+  void setOutputFileSystem(convert::OutputFileSystem* files) { batch_->setOutputFileSystem(files); }
   // How long a batch runs before its progress dialog opens (milliseconds).
-  void setProgressDelay(int ms) { progressDelayMs_ = ms; }
-  bool batchRunning() const { return job_ != nullptr; }
+  void setProgressDelay(int ms) { batch_->setProgressDelay(ms); }
+  bool batchRunning() const { return batch_->running(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -54,68 +48,54 @@ class MainWindow : public QWidget {
   void revealFileZone();         // Command7
   void convertFileToGeo();       // Command4
   void showHelp();               // Command5
-  void changeDrive(int index);   // Drive1
-  void openFolderItem(QListWidgetItem* item);  // Dir1
-  void selectFile(QListWidgetItem* item);      // File1
 
  private:
   void buildControls();
+  template <typename T>
+  T* control(const char* name) const;
+  void connectControls();
+  void orderTabStops();
   void setStartState();
-  void setTabOrder();
-  void fillDrives();
-  void listFiles();
   void showFailure(const QString& message);
   QByteArray decimalSeparator() const;
-  QByteArray selectedFilePath() const;
   void startBatch(BatchJob::Run run);
   // The buttons that start conversions: off while a batch runs.
   void enableConversions(bool enabled);
-  void updateProgress();
   void finishBatch(const convert::BatchResult& result);
 
-  QLabel* label3_ = nullptr;
-  QLabel* label4_ = nullptr;
-  QLineEdit* text1_ = nullptr;
-  QLineEdit* text2_ = nullptr;
-  QLineEdit* text3_ = nullptr;
-  QLineEdit* text4_ = nullptr;
-  QLineEdit* text5_ = nullptr;
-  QLineEdit* text6_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  QPushButton* command2_ = nullptr;
-  QPushButton* command3_ = nullptr;
-  QPushButton* command4_ = nullptr;
-  QPushButton* command5_ = nullptr;
-  QPushButton* command6_ = nullptr;
-  QPushButton* command7_ = nullptr;
-  QCheckBox* check1_ = nullptr;
-  QCheckBox* check2_ = nullptr;
-  QCheckBox* check3_ = nullptr;
-  QCheckBox* check4_ = nullptr;
-  QCheckBox* check5_ = nullptr;
-  QRadioButton* option1_ = nullptr;
-  QRadioButton* option2_ = nullptr;
-  QButtonGroup* hemisphere_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QLabel* label5_ = nullptr;
-  QComboBox* drive1_ = nullptr;
-  QListWidget* dir1_ = nullptr;
-  QListWidget* file1_ = nullptr;
-  QLabel* image1_ = nullptr;
-  QFrame* line1_ = nullptr;
-  QFrame* line2_ = nullptr;
+  QHash<QString, QWidget*> controls_;  // by form name
 
-  QString folder_;
-  QString pattern_ = "*.csv";
-  int driveIndex_ = -1;
+  // Point rows.
+  QLineEdit* longitudeBox_ = nullptr;   // Text2
+  QLineEdit* latitudeBox_ = nullptr;    // Text1
+  QLineEdit* eastingBox_ = nullptr;     // Text4
+  QLineEdit* northingBox_ = nullptr;    // Text5
+  QLineEdit* pointZoneBox_ = nullptr;   // Text3
+  QPushButton* pointToUTMButton_ = nullptr;       // Command2
+  QPushButton* pointToGeoButton_ = nullptr;       // Command1
+  QPushButton* revealPointZoneButton_ = nullptr;  // Command6
+  QCheckBox* dmsBox_ = nullptr;         // Check4
+  QRadioButton* northButton_ = nullptr; // Option1
+  QRadioButton* southButton_ = nullptr; // Option2
+
+  // Files.
+  QCheckBox* csvOnlyBox_ = nullptr;       // Check5
+  QCheckBox* swappedOrderBox_ = nullptr;  // Check3: latitude/northing first
+  QCheckBox* headerBox_ = nullptr;        // Check1
+  QCheckBox* leadFieldBox_ = nullptr;     // Check2
+  QLabel* pathLabel_ = nullptr;           // Label1
+  QLabel* outputLabel_ = nullptr;         // Label5
+  QPushButton* fileToUTMButton_ = nullptr;       // Command3
+  QPushButton* revealFileZoneButton_ = nullptr;  // Command7
+  QLineEdit* fileZoneBox_ = nullptr;             // Text6
+  QPushButton* fileToGeoButton_ = nullptr;       // Command4
+
+  QLabel* noteImage_ = nullptr;        // Image1
+  QPushButton* helpButton_ = nullptr;  // Command5
+
+  FileBrowser* browser_ = nullptr;
+  BatchSupervisor* batch_ = nullptr;
   QPointer<HelpWindow> help_;
-
-  convert::OutputFileSystem* files_ = nullptr;
-  BatchJob* job_ = nullptr;
-  QTimer* progressTimer_ = nullptr;
-  QElapsedTimer batchClock_;
-  QPointer<QProgressDialog> progress_;
-  int progressDelayMs_ = 500;
   bool closeAfterRun_ = false;
 };
 

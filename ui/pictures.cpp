@@ -5,19 +5,14 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <iterator>
+
+#include "ui/form_layout.h"
+
 namespace tarvola::ui {
 namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("Pictures", text); }
-
-QFont SansFont(double points, bool bold) {
-  QFont f;
-  f.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Liberation Sans"});
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
 
 }  // namespace
 
@@ -28,7 +23,7 @@ QPixmap CompletionNotePicture() {
   p.setPen(QColor(128, 128, 128));
   p.drawRect(0, 0, 259, 79);
   p.setPen(Qt::black);
-  p.setFont(SansFont(8, true));
+  p.setFont(FormFont(8, true));
   const QStringList lines = {
       Tr("Negative numbers are west longitudes"),
       Tr("and south latitudes."),
@@ -81,20 +76,22 @@ QPixmap HelpPicture() {
   QPainter p(&pix);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setPen(QColor(0, 0, 160));
-  p.setFont(SansFont(14, true));
+  p.setFont(FormFont(14, true));
   p.drawText(QRect(0, 8, 945, 30), Qt::AlignCenter, Tr("Tarvola - how to use it"));
   const int columnWidth = 440;
   const int columnX[2] = {20, 485};
   int y[2] = {48, 48};
-  for (int i = 0; i < 7; ++i) {
-    const int c = i < 4 ? 0 : 1;
+  // The first half of the topics (rounded up) fills the left column.
+  const int topicCount = static_cast<int>(std::size(topics));
+  for (int i = 0; i < topicCount; ++i) {
+    const int c = i < (topicCount + 1) / 2 ? 0 : 1;
     p.setPen(QColor(0, 0, 160));
-    p.setFont(SansFont(10, true));
+    p.setFont(FormFont(10, true));
     const QString title = QString::number(i + 1) + ". " + Tr(topics[i].title);
     p.drawText(QRect(columnX[c], y[c], columnWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
     y[c] += 22;
     p.setPen(Qt::black);
-    p.setFont(SansFont(9, false));
+    p.setFont(FormFont(9, false));
     const QRect box(columnX[c], y[c], columnWidth, 200);
     const QRect used = p.boundingRect(box, Qt::TextWordWrap, Tr(topics[i].body));
     p.drawText(box, Qt::TextWordWrap, Tr(topics[i].body));

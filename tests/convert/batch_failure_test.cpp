@@ -10,6 +10,7 @@
 
 #include "convert/batch.h"
 #include "tests/support/faulty_output.h"
+#include "tests/support/batch_result.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
@@ -74,14 +75,15 @@ TEST_P(BatchFailure, DiskFullPartWayKeepsTheEarlierOutput) {
       s.threads = threads;
       s.blockSize = 8;
       const BatchResult r = Run(s);
-      EXPECT_EQ(r.error, BatchError::OutputFailed) << failAt;
-      EXPECT_NE(r.message.find("No space left on device"), std::string::npos) << r.message;
-      EXPECT_NE(r.message.find(output), std::string::npos) << r.message;
+      ASSERT_FALSE(r) << failAt;
+      EXPECT_EQ(r.error().kind, BatchError::OutputFailed) << failAt;
+      EXPECT_EQ(r.error().systemError, ENOSPC) << tarvola::testing::Why(r);
+      EXPECT_EQ(r.error().path, output);
       ExpectUntouched();
     }
   }
   // The next run works and replaces the earlier output.
-  ASSERT_TRUE(Run().ok());
+  ASSERT_TRUE(Run());
   EXPECT_NE(ReadFileBytes(output), kEarlier);
 }
 
@@ -91,7 +93,7 @@ TEST_P(BatchFailure, FailedFinalMoveKeepsTheEarlierOutput) {
   fs.failCommit = true;
   BatchSettings s;
   s.files = &fs;
-  EXPECT_EQ(Run(s).error, BatchError::OutputFailed);
+  EXPECT_EQ(Run(s).error().kind, BatchError::OutputFailed);
   ExpectUntouched();
 }
 
@@ -99,8 +101,9 @@ TEST_P(BatchFailure, OutputNameTakenByAFolder) {
   std::filesystem::create_directory(output);
   WriteFileBytes(output + "/keep.txt", kEarlier);
   const BatchResult r = Run();
-  EXPECT_EQ(r.error, BatchError::OutputFailed);
-  EXPECT_NE(r.message.find(output), std::string::npos);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, BatchError::OutputFailed);
+  EXPECT_EQ(r.error().path, output);
   EXPECT_EQ(ReadFileBytes(output + "/keep.txt"), kEarlier);
   EXPECT_EQ(dir.Names().size(), 2u);
 }
@@ -120,11 +123,9 @@ TEST_P(BatchFailure, InputThatIsNotAReadableRegularFile) {
   };
   for (const auto& c : cases) {
     const BatchResult r = GetParam().run(c.path, {});
-    EXPECT_EQ(r.error, c.error) << c.path;
-    EXPECT_FALSE(r.message.empty());
-    if (!c.path.empty()) {
-      EXPECT_NE(r.message.find(c.path), std::string::npos) << r.message;
-    }
+    ASSERT_FALSE(r) << c.path;
+    EXPECT_EQ(r.error().kind, c.error) << c.path;
+    EXPECT_EQ(r.error().path, c.path);
   }
   EXPECT_EQ(ReadFileBytes(output), kEarlier);
   EXPECT_EQ(dir.Names().size(), 4u);
@@ -134,7 +135,7 @@ TEST_P(BatchFailure, EmptyInputWithAHeaderToKeep) {
   WriteFileBytes(output, kEarlier);
   for (const std::string content : {"", "\xEF\xBB\xBF"}) {
     WriteFileBytes(input, content);
-    EXPECT_EQ(Run().error, BatchError::EmptyInput);
+    EXPECT_EQ(Run().error().kind, BatchError::EmptyInput);
     EXPECT_EQ(ReadFileBytes(output), kEarlier);
   }
   EXPECT_EQ(dir.Names().size(), 2u);
@@ -145,8 +146,8 @@ TEST_P(BatchFailure, SuccessReplacesTheEarlierOutputWithOrdinaryPermissions) {
   const mode_t mask = ::umask(022);
   const BatchResult r = Run();
   ::umask(mask);
-  ASSERT_TRUE(r.ok()) << r.message;
-  EXPECT_EQ(r.records, 3u);
+  ASSERT_TRUE(r) << tarvola::testing::Why(r);
+  EXPECT_EQ(r->records, 3u);
   EXPECT_NE(ReadFileBytes(output), kEarlier);
   struct stat st {};
   ASSERT_EQ(::stat(output.c_str(), &st), 0);
@@ -168,17 +169,17 @@ TEST(UTMToGeoFile, ZoneMustBeANumberOnlyWhenThereAreRecords) {
   o.zoneText = "12,5";  // a decimal comma while the locale uses "."
   WriteFileBytes(input, "e,n\r\n500000,0\r\n");
   const BatchResult bad = ConvertFileUTMToGeo(input, o, {});
-  EXPECT_EQ(bad.error, BatchError::ZoneNotANumber);
-  EXPECT_NE(bad.message.find("zone"), std::string::npos);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind, BatchError::ZoneNotANumber);
   EXPECT_EQ(ReadFileBytes(output), kEarlier);
 
   WriteFileBytes(input, "e,n\r\n");
-  ASSERT_TRUE(ConvertFileUTMToGeo(input, o, {}).ok());
+  ASSERT_TRUE(ConvertFileUTMToGeo(input, o, {}));
   EXPECT_EQ(ReadFileBytes(output), "e,n\r\n");
 
   o.decimalSeparator = ",";
   WriteFileBytes(input, "e,n\r\n500000,0\r\n");
-  ASSERT_TRUE(ConvertFileUTMToGeo(input, o, {}).ok());
+  ASSERT_TRUE(ConvertFileUTMToGeo(input, o, {}));
 }
 
 TEST(GeoToUTMFile, OutputNameNearTheFileNameLimit) {
@@ -186,8 +187,8 @@ TEST(GeoToUTMFile, OutputNameNearTheFileNameLimit) {
   const std::string input = dir / (std::string(247, 'p') + ".csv");  // output name: 255 bytes
   WriteFileBytes(input, "105,0\n");
   const BatchResult r = ConvertFileGeoToUTM(input, {}, {});
-  ASSERT_TRUE(r.ok()) << r.message;
-  EXPECT_EQ(ReadFileBytes(r.outputPath), "48,500000,0,\r\n");
+  ASSERT_TRUE(r) << tarvola::testing::Why(r);
+  EXPECT_EQ(ReadFileBytes(r->outputPath), "48,500000,0,\r\n");
   EXPECT_EQ(dir.Names().size(), 2u);
 }
 
@@ -196,8 +197,8 @@ TEST(GeoToUTMFile, HostileValuesStillGiveOneLinePerInputLine) {
   const std::string input = dir / "h.csv";
   WriteFileBytes(input, "1e400,1e308\n-1e308,-1e308\n1e-320,91\n" + std::string(400, '9') + ",0\n1e6,-1e6\n");
   const BatchResult r = ConvertFileGeoToUTM(input, {}, {});
-  ASSERT_TRUE(r.ok()) << r.message;
-  const std::string out = ReadFileBytes(r.outputPath);
+  ASSERT_TRUE(r) << tarvola::testing::Why(r);
+  const std::string out = ReadFileBytes(r->outputPath);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
   EXPECT_EQ(out.substr(0, out.find(',')), "Inf");
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "convert/batch.h"
+#include "tests/support/batch_result.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,16 +61,16 @@ TEST_P(BatchGolden, OutputMatchesByteForByte) {
 
   const std::string suffix = r.at("direction") == "geo2utm" ? "_UTM" : "_GEO";
   const std::string expectedName = r.at("input").substr(0, r.at("input").size() - 4) + suffix + ".csv";
-  EXPECT_EQ(result.outputPath, dir / expectedName);
+  EXPECT_EQ(result ? result->outputPath : result.error().outputPath, dir / expectedName);
   EXPECT_EQ(ReadFileBytes(input), before) << "the input is only read";
   const std::string& expected = r.at("expected");
   if (expected.rfind("ERROR:", 0) == 0) {
-    EXPECT_EQ(result.error, expected == "ERROR:empty-input" ? BatchError::EmptyInput : BatchError::ZoneNotANumber);
-    EXPECT_FALSE(result.message.empty());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, expected == "ERROR:empty-input" ? BatchError::EmptyInput : BatchError::ZoneNotANumber);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{r.at("input")}) << "no output, no temporary file";
   } else {
-    ASSERT_TRUE(result.ok()) << result.message;
-    EXPECT_EQ(ReadFileBytes(result.outputPath), ReadFileBytes(batchDir + expected));
+    ASSERT_TRUE(result) << tarvola::testing::Why(result);
+    EXPECT_EQ(ReadFileBytes(result->outputPath), ReadFileBytes(batchDir + expected));
     EXPECT_EQ(dir.Names().size(), 2u) << "input and output only";
   }
 }

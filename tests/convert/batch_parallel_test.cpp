@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert/batch.h"
+#include "tests/support/batch_result.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,21 +50,21 @@ TEST(ParallelBatch, SameBytesAsOneThreadOnGeneratedFiles) {
         BatchSettings s;
         s.threads = threads;
         s.blockSize = block;
-        BatchResult r;
-        if (direction == 0) {
-          GeoToUTMFileOptions o;
-          o.ignoreFirstRow = o.skipLead = true;
-          o.dms = seed % 2 == 0;
-          r = ConvertFileGeoToUTM(input, o, s);
-        } else {
+        const BatchResult r = [&] {
+          if (direction == 0) {
+            GeoToUTMFileOptions o;
+            o.ignoreFirstRow = o.skipLead = true;
+            o.dms = seed % 2 == 0;
+            return ConvertFileGeoToUTM(input, o, s);
+          }
           UTMToGeoFileOptions o;
           o.ignoreFirstRow = o.skipLead = true;
           o.dms = seed % 2 == 0;
           o.zoneText = "33";
-          r = ConvertFileUTMToGeo(input, o, s);
-        }
-        EXPECT_TRUE(r.ok()) << r.message;
-        return std::make_pair(ReadFileBytes(r.outputPath), r.records);
+          return ConvertFileUTMToGeo(input, o, s);
+        }();
+        EXPECT_TRUE(r) << tarvola::testing::Why(r);
+        return std::make_pair(ReadFileBytes(r->outputPath), r->records);
       };
       const auto one = run(1, 0);
       EXPECT_EQ(one.second, lines + (seed % 3 == 0 ? 1 : 0));

@@ -8,6 +8,7 @@
 #include "convert/batch.h"
 #include "convert/point.h"
 #include "geodesy/geodesy.h"
+#include "tests/support/batch_result.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "textformat/number_text.h"
@@ -49,8 +50,8 @@ TEST(ExtremeValues, GeographicPointsAndFiles) {
   }
   tarvola::testing::WriteFileBytes(dir / "x.csv", file);
   const BatchResult r = ConvertFileGeoToUTM(dir / "x.csv", {}, {});
-  ASSERT_TRUE(r.ok()) << r.message;
-  EXPECT_EQ(tarvola::testing::ReadFileBytes(r.outputPath), expected);
+  ASSERT_TRUE(r) << tarvola::testing::Why(r);
+  EXPECT_EQ(tarvola::testing::ReadFileBytes(r->outputPath), expected);
 }
 
 TEST(ExtremeValues, GridPointsAndFiles) {
@@ -61,9 +62,9 @@ TEST(ExtremeValues, GridPointsAndFiles) {
     std::string file, expected;
     for (const auto& p : points) {
       for (const bool dms : {false, true}) {
-        const UTMToGeoPoint g = ConvertPointUTMToGeo(p.e, p.n, zone, true, dms, ".");
-        ASSERT_FALSE(g.badField.has_value());
-        EXPECT_FALSE(g.latitudeText.empty());
+        const auto g = ConvertPointUTMToGeo(p.e, p.n, zone, true, dms, ".");
+        ASSERT_TRUE(g.has_value());
+        EXPECT_FALSE(g->latitudeText.empty());
       }
       file += p.e + "," + p.n + ",t\n";
       const LatLon g = UTMXYToLatLon(ParseLeadingNumber(p.e), ParseLeadingNumber(p.n), *ParseLocaleNumber(zone, "."),
@@ -77,12 +78,12 @@ TEST(ExtremeValues, GridPointsAndFiles) {
     o.zoneText = zone;
     o.south = true;
     const BatchResult r = ConvertFileUTMToGeo(dir / "x.csv", o, {});
-    ASSERT_TRUE(r.ok()) << r.message;
-    EXPECT_EQ(tarvola::testing::ReadFileBytes(r.outputPath), expected) << "zone " << zone;
+    ASSERT_TRUE(r) << tarvola::testing::Why(r);
+    EXPECT_EQ(tarvola::testing::ReadFileBytes(r->outputPath), expected) << "zone " << zone;
     o.dms = true;
     const BatchResult d = ConvertFileUTMToGeo(dir / "x.csv", o, {});
-    ASSERT_TRUE(d.ok()) << d.message;
-    EXPECT_EQ(d.records, 6u);
+    ASSERT_TRUE(d) << tarvola::testing::Why(d);
+    EXPECT_EQ(d->records, 6u);
   }
 }
 

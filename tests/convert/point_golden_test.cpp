@@ -30,17 +30,16 @@ TEST_P(PointGolden, Matches) {
     EXPECT_EQ(p.northingText, JsonText(r.at("out3")));
     EXPECT_EQ(HemisphereName(p.hemisphere), r.at("out4"));
   } else {
-    const UTMToGeoPoint p = ConvertPointUTMToGeo(JsonText(r.at("in1")), JsonText(r.at("in2")), JsonText(r.at("in3")),
-                                                 r.at("south") == "1", dms, sep);
+    const auto p = ConvertPointUTMToGeo(JsonText(r.at("in1")), JsonText(r.at("in2")), JsonText(r.at("in3")),
+                                        r.at("south") == "1", dms, sep);
     if (r.at("out1") == "ERROR") {
-      ASSERT_TRUE(p.badField.has_value());
+      ASSERT_FALSE(p.has_value());
       const char* names[] = {"easting", "northing", "zone"};
-      EXPECT_EQ(names[static_cast<int>(*p.badField)], r.at("out2"));
-      EXPECT_TRUE(p.latitudeText.empty() && p.longitudeText.empty());
+      EXPECT_EQ(names[static_cast<int>(p.error())], r.at("out2"));
     } else {
-      ASSERT_FALSE(p.badField.has_value()) << p.message;
-      EXPECT_EQ(p.latitudeText, JsonText(r.at("out1")));
-      EXPECT_EQ(p.longitudeText, JsonText(r.at("out2")));
+      ASSERT_TRUE(p.has_value());
+      EXPECT_EQ(p->latitudeText, JsonText(r.at("out1")));
+      EXPECT_EQ(p->longitudeText, JsonText(r.at("out2")));
     }
   }
 }
@@ -89,9 +88,9 @@ TEST(DerivedOutputPath, CountsCodePointsAndStaysInTheFolder) {
 TEST(PointConversion, NonFiniteInputsGiveTextsNotCrashes) {
   const GeoToUTMPoint p = ConvertPointGeoToUTM("1e400", "1e308", false, ".");
   EXPECT_EQ(p.zoneText, "Inf");
-  const UTMToGeoPoint q = ConvertPointUTMToGeo("1e400", "0", "1e9", false, true, ".");
-  ASSERT_FALSE(q.badField.has_value());
-  EXPECT_FALSE(q.longitudeText.empty());
+  const auto q = ConvertPointUTMToGeo("1e400", "0", "1e9", false, true, ".");
+  ASSERT_TRUE(q.has_value());
+  EXPECT_FALSE(q->longitudeText.empty());
 }
 
 }  // namespace

@@ -85,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.blockSize = 1 + (split & 63);
   settings.threads = 1 + (split >> 6);
 
-  BatchResult r;
-  if (geo) {
-    GeoToUTMFileOptions o{header, lead, (pick & 8) != 0, (pick & 16) != 0};
-    r = ConvertFileGeoToUTM(input, o, settings);
-  } else {
+  const BatchResult r = [&] {
+    if (geo) {
+      GeoToUTMFileOptions o{header, lead, (pick & 8) != 0, (pick & 16) != 0};
+      return ConvertFileGeoToUTM(input, o, settings);
+    }
     UTMToGeoFileOptions o;
     o.ignoreFirstRow = header;
     o.skipLead = lead;
@@ -99,24 +99,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* zones[] = {"33", "Zone", " 48,5 ", "1e9"};
     o.zoneText = zones[pick >> 6];
     o.decimalSeparator = ",";
-    r = ConvertFileUTMToGeo(input, o, settings);
-  }
+    return ConvertFileUTMToGeo(input, o, settings);
+  }();
 
   std::string_view body = content;
   const bool bom = body.substr(0, 3) == "\xEF\xBB\xBF";
   if (bom) body.remove_prefix(3);
   const std::vector<std::string_view> in = Lines(body);
-  if (!r.ok()) {
-    Require(r.error == BatchError::EmptyInput || r.error == BatchError::ZoneNotANumber, "expected failure kind");
-    Require(r.error != BatchError::EmptyInput || (header && in.empty()), "empty only without lines");
+  if (!r) {
+    const BatchError kind = r.error().kind;
+    Require(kind == BatchError::EmptyInput || kind == BatchError::ZoneNotANumber, "expected failure kind");
+    Require(kind != BatchError::EmptyInput || (header && in.empty()), "empty only without lines");
     Require(Entries() == 1, "nothing but the input after a failure");
     return 0;
   }
-  std::ifstream outFile(r.outputPath, std::ios::binary);
+  std::ifstream outFile(r->outputPath, std::ios::binary);
   std::stringstream ss;
   ss << outFile.rdbuf();
   std::string out = ss.str();
-  ::unlink(r.outputPath.c_str());
+  ::unlink(r->outputPath.c_str());
   Require(Entries() == 1, "no temporary file left");
 
   std::string_view rest = out;
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(end + 2);
   }
   Require(lines.size() == in.size(), "one output line per input line");
-  Require(r.records == in.size() - (header && !in.empty() ? 1 : 0), "record count");
+  Require(r->records == in.size() - (header && !in.empty() ? 1 : 0), "record count");
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (header && i == 0) {
       Require(lines[0] == (geo ? "zone," + std::string(in[0]) : std::string(in[0])), "header copied");

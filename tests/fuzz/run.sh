@@ -17,8 +17,12 @@ golden=$(cd .. && pwd)/shared/golden
 build=build-fuzz
 CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLA_FUZZ=ON \
   -DTARVOLA_BUILD_UI=OFF -DTARVOLA_BUILD_TESTS=OFF -DTARVOLA_BUILD_BENCH=OFF >/dev/null
-cmake --build $build -j "$(nproc)" | grep -E "error|warning" -A3 || true
-test -x $build/tests/fuzz/fuzz_batch
+# A target that does not build fails the whole run, with the compiler's words.
+if ! cmake --build $build -j "$(nproc)" > $build/build.log 2>&1; then
+  grep -E "error|warning" -A3 $build/build.log || tail -n 40 $build/build.log
+  echo "fuzz: the targets did not build"
+  exit 1
+fi
 
 # Seeds: the text cells of the golden tables (as written, quotes and escapes
 # included: the fuzzer mutates them anyway) and the golden batch inputs, each

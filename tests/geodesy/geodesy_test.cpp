@@ -52,6 +52,7 @@ TEST(Series, ArcAndFootpointAreOddAndZeroAtTheEquator) {
   EXPECT_SAME_BITS(FootpointLatitude(0.0), 0.0);
   for (double phi : {0.1, 0.7, 1.2}) {
     EXPECT_SAME_BITS(ArcLengthOfMeridian(-phi), -ArcLengthOfMeridian(phi));
+    // Radians: 1e-11 is about 0.06 mm along the meridian.
     EXPECT_NEAR(FootpointLatitude(ArcLengthOfMeridian(phi)), phi, 1e-11);
   }
 }
@@ -69,16 +70,19 @@ TEST(Inverse, FalseOriginAndHemisphereFlag) {
 }
 
 // Forward then inverse inside a zone returns the point up to the truncation of
-// the series: well under a millimetre, here 1e-9 degrees (about 0.1 mm).
-TEST(RoundTrip, ForwardThenInverseInsideZones) {
-  for (double latDeg = -79.5; latDeg <= 84.0; latDeg += 6.1) {
-    for (double off = -2.9; off <= 2.9; off += 0.7) {
-      const double zone = 33;
-      const double lonDeg = 15.0 + off;
-      const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
-      const LatLon g = UTMXYToLatLon(u.xxx, u.yyy, zone, latDeg < 0);
-      EXPECT_NEAR(RadToDeg(g.lat), latDeg, 1e-9) << latDeg << "," << lonDeg;
-      EXPECT_NEAR(RadToDeg(g.lon), lonDeg, 1e-9) << latDeg << "," << lonDeg;
+// the series: well under a millimetre, here 1e-9 degrees (about 0.1 mm). Every
+// zone, out to its edges, 3 degrees either side of its central meridian.
+TEST(RoundTrip, ForwardThenInverseInsideEveryZone) {
+  for (int zone = 1; zone <= 60; ++zone) {
+    const double centralDeg = -183.0 + 6.0 * zone;
+    for (double latDeg = -79.5; latDeg <= 84.0; latDeg += 6.1) {
+      for (double off : {-3.0, -2.9, -1.3, 0.0, 0.4, 2.2, 3.0}) {
+        const double lonDeg = centralDeg + off;
+        const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
+        const LatLon g = UTMXYToLatLon(u.xxx, u.yyy, zone, latDeg < 0);
+        EXPECT_NEAR(RadToDeg(g.lat), latDeg, 1e-9) << latDeg << "," << lonDeg;
+        EXPECT_NEAR(RadToDeg(g.lon), lonDeg, 1e-9) << latDeg << "," << lonDeg;
+      }
     }
   }
 }

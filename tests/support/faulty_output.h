@@ -2,6 +2,7 @@
 // told to fail: a full disk after some bytes, or a final move that fails.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -17,35 +18,33 @@ class FaultyOutputFileSystem : public convert::OutputFileSystem {
   bool failCommit = false;
   std::function<void(std::size_t)> beforeWrite;  // sees the bytes written so far
 
-  std::unique_ptr<convert::OutputFile> Create(const std::string& finalPath, std::string& error) override {
-    auto real = convert::DiskOutputFileSystem().Create(finalPath, error);
-    if (!real) return nullptr;
-    return std::make_unique<File>(*this, std::move(real));
+  convert::Expected<std::unique_ptr<convert::OutputFile>, int> Create(const std::string& finalPath) override {
+    auto real = convert::DiskOutputFileSystem().Create(finalPath);
+    if (!real) return convert::Fail(real.error());
+    return std::unique_ptr<convert::OutputFile>(std::make_unique<File>(*this, std::move(*real)));
   }
 
  private:
   class File : public convert::OutputFile {
    public:
     File(FaultyOutputFileSystem& fs, std::unique_ptr<convert::OutputFile> real) : fs_(fs), real_(std::move(real)) {}
-    bool Write(std::string_view bytes, std::string& error) override {
+    convert::SystemStatus Write(std::string_view bytes) override {
       if (fs_.beforeWrite) fs_.beforeWrite(written_);
       if (written_ + bytes.size() > fs_.failAfterBytes) {
         const std::size_t room = fs_.failAfterBytes - written_;
-        real_->Write(bytes.substr(0, room), error);
+        (void)real_->Write(bytes.substr(0, room));
         written_ += room;
-        error = "No space left on device";
-        return false;
+        return convert::Fail(ENOSPC);
       }
       written_ += bytes.size();
-      return real_->Write(bytes, error);
+      return real_->Write(bytes);
     }
-    bool Commit(std::string& error) override {
+    convert::SystemStatus Commit() override {
       if (fs_.failCommit) {
         real_->Discard();
-        error = "Input/output error";
-        return false;
+        return convert::Fail(EIO);
       }
-      return real_->Commit(error);
+      return real_->Commit();
     }
     void Discard() override { real_->Discard(); }
 

@@ -13,8 +13,8 @@ using GoldenRow = std::map<std::string, std::string>;
 // Folder of the golden files (set by the build).
 std::string GoldenDir();
 
-// Every row of a golden table, keyed by column name; "func" or "op" rows only
-// when filter is not empty.
+// Every row of a golden table, keyed by column name; when column is given,
+// only the rows whose column holds value.
 std::vector<GoldenRow> ReadGoldenTable(const std::string& fileName, const std::string& column = "",
                                        const std::string& value = "");
 

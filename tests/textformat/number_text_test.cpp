@@ -16,6 +16,9 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// 2.675 is stored as 2.67499999999999982..., below the tie, so it rounds down;
+// 9007199254740993 is not a double (it reads as 2^53), and an integer that large
+// has no decimals to round.
 TEST(RoundHalfEven, ExactTiesGoToEvenAndNearTiesFollowTheBinaryValue) {
   const struct { double x; int n; double expected; } cases[] = {
       {0.125, 2, 0.12}, {0.375, 2, 0.38}, {2.675, 2, 2.67}, {2.5, 0, 2.0}, {3.5, 0, 4.0},

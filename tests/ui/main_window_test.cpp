@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "tests/support/faulty_output.h"
+#include "ui/form_layout.h"
 #include "ui/main_window.h"
 
 using tarvola::ui::MainWindow;
@@ -144,6 +145,24 @@ class MainWindowTest : public QObject {
     const QRect px(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0), qRound(twips.width() / 15.0),
                    qRound(twips.height() / 15.0));
     QCOMPARE(w->findChild<QWidget*>(name)->geometry(), px);
+  }
+
+  // Every control of the table is in the window, as its kind, at its place,
+  // with its caption; the hand rows above pin the table itself.
+  void everyControlOfTheTable() {
+    for (const tarvola::ui::ControlSpec& spec : tarvola::ui::FormControls()) {
+      QWidget* c = w->findChild<QWidget*>(spec.name);
+      QVERIFY2(c && c->parentWidget() == w.get(), spec.name);
+      QCOMPARE(c->geometry(), tarvola::ui::TwipsToPixels(spec.twips));
+      QCOMPARE(c->accessibleName(), QString(spec.name));
+      QString caption;
+      if (auto* b = qobject_cast<QAbstractButton*>(c)) caption = b->text();
+      if (auto* e = qobject_cast<QLineEdit*>(c)) caption = e->text();
+      if (auto* l = qobject_cast<QLabel*>(c); l && spec.kind == tarvola::ui::ControlKind::Label) caption = l->text();
+      if (spec.caption) QCOMPARE(caption, QString(spec.caption));
+    }
+    QCOMPARE(find<QWidget>("Line1")->geometry(), QRect(32, 200, 592, 1));
+    QCOMPARE(find<QWidget>("Line2")->geometry(), QRect(32, 160, 592, 1));
   }
 
   void pointToUTM_data() {

@@ -1,0 +1,50 @@
+#include "convert/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tarvola::convert {
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+BatchFailure InputFile::Failure(BatchError kind, int systemError) const {
+  return BatchFailure{kind, path_, {}, systemError};
+}
+
+BatchStatus InputFile::Open(const std::string& path) {
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) return Fail(Failure(BatchError::InputUnreadable, errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return Fail(Failure(BatchError::InputUnreadable, errno));
+  if (!S_ISREG(st.st_mode)) return Fail(Failure(BatchError::InputNotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0));
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  return {};
+}
+
+BatchStatus InputFile::ReadMore(std::string& buf, std::size_t want, bool& eof) {
+  const std::size_t old = buf.size();
+  buf.resize(old + want);
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf.data() + old, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      buf.resize(old);
+      return Fail(Failure(BatchError::InputUnreadable, err));
+    }
+    buf.resize(old + static_cast<std::size_t>(n));
+    eof = n == 0;
+    bytesRead_ += static_cast<std::uint64_t>(n);
+    return {};
+  }
+}
+
+}  // namespace tarvola::convert

@@ -1,0 +1,39 @@
+// The input of a batch run, read with POSIX calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "convert/batch.h"
+
+namespace tarvola::convert {
+
+using BatchStatus = Expected<void, BatchFailure>;
+
+// Opened without blocking so that a FIFO cannot hang the window, and accepted
+// only when it is a regular file.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  BatchStatus Open(const std::string& path);
+  // Appends up to want bytes to buf; sets eof at the end of the input.
+  BatchStatus ReadMore(std::string& buf, std::size_t want, bool& eof);
+
+  std::uint64_t size() const { return size_; }
+  std::uint64_t bytesRead() const { return bytesRead_; }
+
+ private:
+  BatchFailure Failure(BatchError kind, int systemError) const;
+
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::uint64_t bytesRead_ = 0;
+};
+
+}  // namespace tarvola::convert

@@ -1,0 +1,55 @@
+// The block pipeline of a batch run: the input is cut into blocks at line
+// ends, the blocks are converted (on a pool of threads for large inputs) and
+// written in input order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "convert/input_file.h"
+#include "convert/output_file.h"
+
+namespace tarvola::convert {
+
+// A piece of the input cut at a line end, and its converted text.
+struct Block {
+  std::string in;
+  std::string out;
+  std::uint64_t lines = 0;
+  std::uint64_t inputEnd = 0;  // input bytes read when this block was cut
+  bool done = false;
+};
+
+// Cuts the input into blocks of about blockSize bytes, each ending at a
+// complete line end (or at the input's end).
+class BlockReader {
+ public:
+  // carry: input already read and not yet converted.
+  BlockReader(InputFile& input, std::string carry, bool eof, std::size_t blockSize)
+      : input_(input), carry_(std::move(carry)), eof_(eof), blockSize_(blockSize) {}
+
+  BatchStatus Fill(Block& block);
+  // Nothing is left to convert.
+  bool finished() const { return eof_ && carry_.empty(); }
+
+ private:
+  InputFile& input_;
+  std::string carry_;
+  bool eof_;
+  std::size_t blockSize_;
+};
+
+// Fills block.out and block.lines from block.in.
+using BlockConverter = std::function<void(Block&)>;
+using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// Converts and writes every block the reader gives, on threads threads (the
+// calling thread reads). A failure has its kind and system error set
+// (OutputFailed, Cancelled or InputUnreadable); the caller adds the paths.
+Expected<std::uint64_t, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert,
+                                                 unsigned threads, OutputFile& output, const Progress& progress,
+                                                 std::uint64_t inputSize);
+
+}  // namespace tarvola::convert

@@ -1,0 +1,146 @@
+#include "ui/file_browser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tarvola::ui {
+namespace {
+
+// Volumes worth offering: real file systems that are mounted and ready.
+QList<QStorageInfo> RealVolumes() {
+  static const QList<QByteArray> pseudo = {"proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2",
+                                           "securityfs", "pstore", "debugfs", "tracefs", "configfs", "fusectl",
+                                           "mqueue", "hugetlbfs", "autofs", "binfmt_misc", "bpf", "overlay",
+                                           "squashfs", "nsfs", "efivarfs", "ramfs", "rpc_pipefs"};
+  QList<QStorageInfo> volumes;
+  for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+    if (!v.isValid() || !v.isReady() || pseudo.contains(v.fileSystemType())) continue;
+    volumes.append(v);
+  }
+  if (volumes.isEmpty()) volumes.append(QStorageInfo::root());
+  std::sort(volumes.begin(), volumes.end(),
+            [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() < b.rootPath(); });
+  return volumes;
+}
+
+}  // namespace
+
+FileBrowser::FileBrowser(QComboBox* drives, QListWidget* folders, QListWidget* files, QLabel* pathLabel,
+                         QCheckBox* csvOnly, QObject* parent)
+    : QObject(parent), drives_(drives), folders_(folders), files_(files), pathLabel_(pathLabel), csvOnly_(csvOnly) {
+  connect(drives_, &QComboBox::activated, this, &FileBrowser::changeDrive);
+  connect(folders_, &QListWidget::itemActivated, this, &FileBrowser::openFolderItem);
+  connect(files_, &QListWidget::itemClicked, this, &FileBrowser::selectFile);
+  connect(files_, &QListWidget::itemActivated, this, &FileBrowser::selectFile);
+}
+
+void FileBrowser::start() {
+  pattern_ = "*.csv";
+  fillDrives();
+  changeFolder(QDir::currentPath());
+}
+
+QString FileBrowser::selectedFile() const { return pathLabel_->text(); }
+
+void FileBrowser::fillDrives() {
+  const QList<QStorageInfo> volumes = RealVolumes();
+  const QString here = QDir::currentPath();
+  int current = 0;
+  int longest = -1;
+  drives_->clear();
+  for (int i = 0; i < volumes.size(); ++i) {
+    const QString root = volumes[i].rootPath();
+    drives_->addItem(QDir::toNativeSeparators(root), root);
+    const bool contains = here == root || here.startsWith(root.endsWith('/') ? root : root + '/');
+    if (contains && root.size() > longest) {
+      longest = static_cast<int>(root.size());
+      current = i;
+    }
+  }
+  drives_->setCurrentIndex(current);
+  driveIndex_ = current;
+}
+
+void FileBrowser::changeDrive(int index) {
+  const QString root = drives_->itemData(index).toString();
+  if (index == driveIndex_ && folder_.startsWith(root)) return;
+  if (!changeFolder(root)) {
+    drives_->setCurrentIndex(driveIndex_);
+    emit failed(tr("The volume %1 cannot be read. The lists still show %2.")
+                    .arg(QDir::toNativeSeparators(root), QDir::toNativeSeparators(folder_)));
+    return;
+  }
+  driveIndex_ = index;
+}
+
+void FileBrowser::openFolderItem(QListWidgetItem* item) {
+  const QString path = item->data(Qt::UserRole).toString();
+  // The list is rebuilt by the change, so not from inside its own signal.
+  QTimer::singleShot(0, this, [this, path] {
+    if (!changeFolder(path)) emit failed(tr("The folder %1 cannot be read.").arg(QDir::toNativeSeparators(path)));
+  });
+}
+
+bool FileBrowser::changeFolder(const QString& folder) {
+  QDir dir(folder);
+  if (!dir.exists() || !dir.isReadable()) return false;
+  const QString path = dir.canonicalPath();
+  const QFileInfoList subfolders =
+      QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+
+  folder_ = path;
+  folders_->clear();
+  // Ancestors from the root down to the folder itself, then its sub-folders.
+  QStringList chain;
+  for (QDir up(path);;) {
+    chain.prepend(up.absolutePath());
+    if (up.isRoot() || !up.cdUp()) break;
+  }
+  int depth = 0;
+  QListWidgetItem* currentItem = nullptr;
+  for (const QString& p : chain) {
+    const QString name = QDir(p).isRoot() ? QDir::toNativeSeparators(p) : QFileInfo(p).fileName();
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + name, folders_);
+    item->setData(Qt::UserRole, p);
+    currentItem = item;
+    ++depth;
+  }
+  for (const QFileInfo& sub : subfolders) {
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub.fileName(), folders_);
+    item->setData(Qt::UserRole, sub.absoluteFilePath());
+  }
+  folders_->setCurrentItem(currentItem);
+
+  // The pattern follows "csv File" only here, at a folder change.
+  pattern_ = csvOnly_->isChecked() ? "*.csv" : "*.*";
+  listFiles();
+  return true;
+}
+
+void FileBrowser::listFiles() {
+  const bool all = pattern_ == "*.*";
+  const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern_),
+                                 QRegularExpression::CaseInsensitiveOption);
+  files_->clear();
+  const QFileInfoList entries =
+      QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  for (const QFileInfo& f : entries) {
+    if (!f.isFile()) continue;
+    if (all || match.match(f.fileName()).hasMatch()) files_->addItem(f.fileName());
+  }
+}
+
+void FileBrowser::selectFile(QListWidgetItem* item) {
+  pathLabel_->setText(QDir::toNativeSeparators(QDir(folder_).filePath(item->text())));
+}
+
+}  // namespace tarvola::ui

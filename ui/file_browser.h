@@ -1,0 +1,55 @@
+// The drive, folder and file lists and the path label under them: which
+// folder is shown, which files the pattern lets through, which file is picked.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+
+namespace tarvola::ui {
+
+class FileBrowser : public QObject {
+  Q_OBJECT
+
+ public:
+  // csvOnly is the "csv File" box: the pattern follows it at folder changes.
+  FileBrowser(QComboBox* drives, QListWidget* folders, QListWidget* files, QLabel* pathLabel, QCheckBox* csvOnly,
+              QObject* parent = nullptr);
+
+  // Fills the drive list and shows the working folder.
+  void start();
+  QString currentFolder() const { return folder_; }
+  // Shows folder in the lists; false (nothing changed) when it cannot be read.
+  bool changeFolder(const QString& folder);
+  // Lists the current folder's files again, with the pattern as it stands.
+  void listFiles();
+  // The picked file as the path label shows it, empty when none.
+  QString selectedFile() const;
+
+ signals:
+  void failed(const QString& message);
+
+ private slots:
+  void changeDrive(int index);
+  void openFolderItem(QListWidgetItem* item);
+  void selectFile(QListWidgetItem* item);
+
+ private:
+  void fillDrives();
+
+  QComboBox* drives_;
+  QListWidget* folders_;
+  QListWidget* files_;
+  QLabel* pathLabel_;
+  QCheckBox* csvOnly_;
+  QString folder_;
+  QString pattern_ = "*.csv";
+  int driveIndex_ = -1;
+};
+
+}  // namespace tarvola::ui

@@ -1,0 +1,39 @@
+// The form Venkora as a table: every control's form name, kind, caption, place
+// in twips, colours and font. The window is built from it and the layout test
+// reads it, so the two cannot drift apart.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+
+#include <span>
+
+namespace tarvola::ui {
+
+enum class ControlKind { Label, TextBox, Button, CheckBox, RadioButton, DriveList, FolderList, FileList, Picture, Line };
+
+struct ControlSpec {
+  const char* name;     // the form name: objectName and accessible name
+  ControlKind kind;
+  const char* caption;  // untranslated; nullptr for none
+  QRect twips;
+  QColor back = {};     // invalid: the style's own
+  QColor fore = {};
+  double points = 0;    // 0: the window's font
+  bool italic = false;
+};
+
+// In creation order, which is also the order screen readers list them in.
+std::span<const ControlSpec> FormControls();
+
+// The form is laid out in twips; 15 twips are one pixel at 96 dpi.
+QRect TwipsToPixels(const QRect& twips);
+
+// The form's bold sans-serif face at the given size.
+QFont FormFont(double points, bool bold = true, bool italic = false);
+
+// The translation context of the form's captions.
+inline constexpr const char* kFormContext = "Venkora";
+
+}  // namespace tarvola::ui
