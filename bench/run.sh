@@ -59,6 +59,17 @@ for dir in geo-to-utm utm-to-geo; do
   printf '  one thread: %s s, %.2fx the baseline\n' "$one" "$(echo "$one / $base" | bc -l)"
   printf '  all cores: %s s, %.1fx one thread, %.1f M records/s; cp of the input: %s s\n' \
     "$all" "$(echo "$one / $all" | bc -l)" "$(echo "$records / $all / 1000000" | bc -l)" "$cpt"
+  # The run report's line checks on this clean file, against the same run
+  # without them (best of 3 each).
+  one_plain=$(best_of_3 $bench convert $dir "$in" "${args[@]}" --threads 1 --no-checks)
+  all_plain=$(best_of_3 $bench convert $dir "$in" "${args[@]}" --no-checks)
+  one=$(best_of_3 $bench convert $dir "$in" "${args[@]}" --threads 1)
+  all=$(best_of_3 $bench convert $dir "$in" "${args[@]}")
+  printf '  report checks: one thread %s s (without %s s, %+.1f%%), all cores %s s (without %s s, %+.1f%%)\n' \
+    "$one" "$one_plain" "$(echo "($one / $one_plain - 1) * 100" | bc -l)" \
+    "$all" "$all_plain" "$(echo "($all / $all_plain - 1) * 100" | bc -l)"
+  fresh
+  $bench convert $dir "$in" "${args[@]}" --report 2>&1 >/dev/null | tail -n 1 | sed 's/^/  /'
   if [ $dir = geo-to-utm ]; then
     bash bench/peers.sh "$in" "$all" | sed 's/^/  /' || true
   fi

@@ -5,7 +5,7 @@
 //   tarvola-bench generate geo|utm N FILE [--seed S] [--zone Z]
 //   tarvola-bench convert geo-to-utm|utm-to-geo FILE [--ignore-first-row]
 //       [--ignore-first-field] [--lat-first] [--dms] [--zone TEXT] [--south]
-//       [--threads N] [--block-size B]
+//       [--threads N] [--block-size B] [--report] [--no-checks]
 #include <sys/resource.h>
 
 #include <charconv>
@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "cli/messages.h"
+#include "cli/report_text.h"
 #include "convert/batch.h"
+#include "geodesy/geodesy.h"
 
 namespace {
 
@@ -28,7 +30,8 @@ int Usage() {
       "usage:\n"
       "  tarvola-bench generate geo|utm N FILE [--seed S] [--zone Z]\n"
       "  tarvola-bench convert geo-to-utm|utm-to-geo FILE [--ignore-first-row] [--ignore-first-field]\n"
-      "      [--lat-first] [--dms] [--zone TEXT] [--south] [--threads N] [--block-size B]\n",
+      "      [--lat-first] [--dms] [--zone TEXT] [--south] [--threads N] [--block-size B] [--report]\n"
+      "      [--no-checks]\n",
       stderr);
   return 2;
 }
@@ -96,10 +99,15 @@ int Generate(int argc, char** argv) {
       out.push_back(',');
       AppendScaled(out, rng.Between(-800000000, 840000000), 7);  // latitude
     } else {
-      (void)zone;  // the points are grid values; the zone is typed at conversion
-      AppendScaled(out, rng.Between(166000000, 834000000), 3);  // easting
+      // Grid values of northern points inside the zone (a clean file: the
+      // run report has nothing to say about it), rounded to millimetres.
+      const double lonDeg = -183.0 + 6.0 * zone + static_cast<double>(rng.Between(-2999999, 2999999)) / 1e6;
+      const double latDeg = static_cast<double>(rng.Between(0, 83999999)) / 1e6;
+      const tarvola::geodesy::UTMXY u = tarvola::geodesy::LatLonToUTMXY(
+          tarvola::geodesy::DegToRad(latDeg), tarvola::geodesy::DegToRad(lonDeg), zone);
+      AppendScaled(out, static_cast<std::int64_t>(u.xxx * 1000.0), 3);  // easting
       out.push_back(',');
-      AppendScaled(out, rng.Between(0, 9300000000), 3);  // northing, northern hemisphere
+      AppendScaled(out, static_cast<std::int64_t>(u.yyy * 1000.0), 3);  // northing
     }
     out.append(",12.345,CODE\r\n");
     if (out.size() > (1 << 20)) {
@@ -122,6 +130,7 @@ int Convert(int argc, char** argv) {
   tarvola::convert::GeoToUTMFileOptions geo;
   tarvola::convert::UTMToGeoFileOptions utm;
   tarvola::convert::BatchSettings settings;
+  bool report = false;
   for (int i = 4; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--ignore-first-row") geo.ignoreFirstRow = utm.ignoreFirstRow = true;
@@ -132,7 +141,15 @@ int Convert(int argc, char** argv) {
     else if (a == "--zone" && i + 1 < argc) utm.zoneText = argv[++i];
     else if (a == "--threads" && i + 1 < argc) settings.threads = static_cast<unsigned>(std::atoi(argv[++i]));
     else if (a == "--block-size" && i + 1 < argc) settings.blockSize = std::strtoull(argv[++i], nullptr, 10);
+    else if (a == "--report") report = true;
+    else if (a == "--no-checks") settings.checkLines = false;
     else return Usage();
+  }
+  // Every finding on stderr as it comes (input order), the path as given.
+  if (report) {
+    settings.findings = [&path](const tarvola::convert::Finding& f) {
+      std::fprintf(stderr, "%s\n", tarvola::cli::ReportLine(path, f).c_str());
+    };
   }
   utm.decimalSeparator = ".";
   const auto start = std::chrono::steady_clock::now();
@@ -145,6 +162,7 @@ int Convert(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", tarvola::cli::DescribeFailure(r.error()).c_str());
     return 1;
   }
+  if (report) std::fprintf(stderr, "%s\n", tarvola::cli::ReportSummary(r->report).c_str());
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("%llu records in %.3f s (%.0f records/s), %u threads, peak RSS %.1f MB\n",

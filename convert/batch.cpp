@@ -5,6 +5,7 @@
 #include "convert/batch.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "convert/input_file.h"
@@ -32,6 +33,14 @@ struct RunPlan {
 // What is known of the input before any output exists.
 struct InputStart {
   bool hasRecords;  // a line follows the header (or the input has one at all)
+};
+
+// How a run converts and checks its records.
+struct RunFormat {
+  BlockConverter convert;
+  std::function<KindSet(std::string_view line)> check;  // the kinds of a record line
+  std::function<void(std::string_view line, std::uint64_t number, const FindingSink&)> describe;
+  std::optional<Finding> runFinding;  // about the run as a whole (line 0)
 };
 
 // makeConverter sees the start of the input and gives either the block
@@ -86,7 +95,36 @@ BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const Ba
 
   auto made = makeConverter(InputStart{buf.size() > start});
   if (!made) return failed(made.error());
-  const BlockConverter convert = std::move(*made);
+  const RunFormat format = std::move(*made);
+
+  ReportCounts counts;
+  const FindingSink& sink = settings.findings;
+  auto count = [&counts](KindSet kinds) {
+    for (std::size_t k = 0; k < kFindingKinds; ++k) counts.byKind[k] += (kinds >> k) & 1u;
+  };
+  if (format.runFinding) {
+    count(Bit(format.runFinding->kind));
+    if (sink) sink(*format.runFinding);
+  }
+  // A header that reads as a clean point is most likely a point.
+  if (settings.checkLines && plan.ignoreFirstRow && !header.empty() && format.check(header) == 0) {
+    count(Bit(FindingKind::HeaderIsData));
+    ++counts.flaggedLines;
+    if (sink) {
+      Finding f;
+      f.line = 1;
+      f.kind = FindingKind::HeaderIsData;
+      SetFindingText(f, header);
+      sink(f);
+    }
+  }
+  LineNumbering numbering;
+  numbering.firstLine = plan.ignoreFirstRow ? 2 : 1;
+  numbering.flagged = [&](std::string_view line, std::uint64_t number, KindSet kinds) {
+    count(kinds);
+    ++counts.flaggedLines;
+    if (sink) format.describe(line, number, sink);
+  };
 
   OutputFileSystem& files = settings.files ? *settings.files : DiskOutputFileSystem();
   auto outputFailed = [&](int systemError) {
@@ -116,7 +154,7 @@ BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const Ba
     threads = input.size() < kParallelThreshold ? 1 : std::max(1u, std::thread::hardware_concurrency());
   }
   BlockReader reader(input, std::move(buf), eof, blockSize);
-  auto records = RunBlocks(reader, convert, threads, output, settings.progress, input.size());
+  auto records = RunBlocks(reader, format.convert, threads, output, settings.progress, input.size(), numbering);
   if (!records) {
     output.Discard();
     BatchFailure f = records.error();
@@ -125,15 +163,26 @@ BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const Ba
     return failed(std::move(f));
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
-  return BatchSummary{outputPath, *records, threads};
+  counts.lines = *records + (plan.ignoreFirstRow ? 1 : 0);
+  return BatchSummary{outputPath, *records, threads, counts};
 }
 
 template <typename Format>
-BlockConverter BlockConverterFor(Format format) {
-  return [format](Block& b) {
+RunFormat RunFormatFor(Format format) {
+  RunFormat r;
+  r.convert = [format](Block& b) {
     b.out.clear();
-    b.lines = ConvertBlock(format, b.in, b.out);
+    b.flags.clear();
+    b.lines = ConvertBlock(format, b.in, b.out, b.flags);
   };
+  r.check = [format](std::string_view line) {
+    std::string unused;
+    return format(line, unused);
+  };
+  r.describe = [format](std::string_view line, std::uint64_t number, const FindingSink& sink) {
+    format.Describe(line, number, sink);
+  };
+  return r;
 }
 
 }  // namespace
@@ -141,20 +190,29 @@ BlockConverter BlockConverterFor(Format format) {
 BatchResult ConvertFileGeoToUTM(const std::string& inputPath, const GeoToUTMFileOptions& options,
                                 const BatchSettings& settings) {
   return RunBatch(inputPath, RunPlan{"_UTM", options.ignoreFirstRow, "zone,"}, settings,
-                  [&options](InputStart) -> Expected<BlockConverter, BatchFailure> {
-                    return BlockConverterFor(GeoToUTMLine{options});
+                  [&](InputStart) -> Expected<RunFormat, BatchFailure> {
+                    return RunFormatFor(GeoToUTMLine{options, settings.checkLines});
                   });
 }
 
 BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFileOptions& options,
                                 const BatchSettings& settings) {
   return RunBatch(inputPath, RunPlan{"_GEO", options.ignoreFirstRow, ""}, settings,
-                  [&options](InputStart start) -> Expected<BlockConverter, BatchFailure> {
+                  [&](InputStart start) -> Expected<RunFormat, BatchFailure> {
                     const auto zone =
                         textformat::ParseLocaleNumber(options.zoneText, options.decimalSeparator);
                     // A file holding only its header needs no zone.
                     if (!zone && start.hasRecords) return Fail(BatchFailure{BatchError::ZoneNotANumber, {}, {}, 0});
-                    return BlockConverterFor(UTMToGeoLine{options, zone.value_or(0.0)});
+                    RunFormat r = RunFormatFor(UTMToGeoLine{options, zone.value_or(0.0), settings.checkLines});
+                    if (settings.checkLines && zone && start.hasRecords && !IsGridZone(*zone)) {
+                      Finding f;
+                      f.kind = FindingKind::OutsideUtm;
+                      f.subject = FindingSubject::Zone;
+                      f.value = *zone;
+                      SetFindingText(f, options.zoneText);
+                      r.runFinding = f;
+                    }
+                    return r;
                   });
 }
 

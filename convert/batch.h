@@ -11,6 +11,7 @@
 
 #include "convert/expected.h"
 #include "convert/output_file.h"
+#include "convert/report.h"
 
 namespace tarvola::convert {
 
@@ -41,6 +42,11 @@ struct BatchSettings {
   // Called between blocks with the input bytes read so far and the input size;
   // returning false stops the run as cancelled.
   std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
+  // Told of every finding of the run report in input order (line 0, the run's
+  // zone, first); the counts come in the summary either way.
+  FindingSink findings;
+  // false: no report at all, not even counts; only for measuring its cost.
+  bool checkLines = true;
 };
 
 // What stopped a run. The caller words it for its user.
@@ -65,6 +71,7 @@ struct BatchSummary {
   std::string outputPath;    // the derived output name
   std::uint64_t records = 0; // output lines written after the header
   unsigned threads = 1;      // threads that converted
+  ReportCounts report;       // the lines that need a look
 };
 
 using BatchResult = Expected<BatchSummary, BatchFailure>;

@@ -37,11 +37,34 @@ namespace {
 
 BatchFailure Stopped(BatchError kind, int systemError = 0) { return BatchFailure{kind, {}, {}, systemError}; }
 
+// Numbers the flagged lines of a block whose first line is number first. Only
+// blocks with flags are walked, so a clean run pays nothing here.
+void NumberFlags(const Block& b, std::uint64_t first, const FlaggedLine& flagged) {
+  const char* data = b.in.data();
+  const char* end = data + b.in.size();
+  const char* p = data;
+  std::uint64_t number = first;
+  for (const LineFlag& f : b.flags) {
+    const char* at = data + f.offset();
+    const char* textEnd = end;
+    const char* next = end;
+    while (p < at) {
+      FindLineEnd(p, end, textEnd, next);
+      p = next;
+      ++number;
+    }
+    textEnd = next = end;
+    FindLineEnd(at, end, textEnd, next);
+    flagged(std::string_view(at, static_cast<std::size_t>(textEnd - at)), number, f.kinds());
+  }
+}
+
 // The step after converting a block, the same on one thread and on many:
-// write it, count its lines, report progress.
+// write it, name its flagged lines, count its lines, report progress.
 BatchStatus WriteBlock(const Block& b, OutputFile& output, const Progress& progress, std::uint64_t inputSize,
-                       std::uint64_t& records) {
+                       const LineNumbering& numbering, std::uint64_t& records) {
   if (auto w = output.Write(b.out); !w) return Fail(Stopped(BatchError::OutputFailed, w.error()));
+  if (!b.flags.empty() && numbering.flagged) NumberFlags(b, numbering.firstLine + records, numbering.flagged);
   records += b.lines;
   if (progress && !progress(b.inputEnd, inputSize)) return Fail(Stopped(BatchError::Cancelled));
   return {};
@@ -53,11 +76,12 @@ BatchStatus WriteBlock(const Block& b, OutputFile& output, const Progress& progr
 class ParallelRun {
  public:
   ParallelRun(const BlockConverter& convert, unsigned threads, OutputFile& output, const Progress& progress,
-              std::uint64_t inputSize)
+              std::uint64_t inputSize, const LineNumbering& numbering)
       : convert_(convert),
         output_(output),
         progress_(progress),
         inputSize_(inputSize),
+        numbering_(numbering),
         maxBlocks_(std::min<std::size_t>(2 * threads + 2, 48)) {
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
     writer_ = std::thread([this] { Write(); });
@@ -146,9 +170,10 @@ class ParallelRun {
       Block* b = order_.front();
       order_.pop_front();
       lock.unlock();
-      BatchStatus written = WriteBlock(*b, output_, progress_, inputSize_, records_);
+      BatchStatus written = WriteBlock(*b, output_, progress_, inputSize_, numbering_, records_);
       b->in.clear();
       b->out.clear();
+      b->flags.clear();
       lock.lock();
       spare_.push_back(b);
       if (!written) {
@@ -163,6 +188,7 @@ class ParallelRun {
   OutputFile& output_;
   const Progress& progress_;
   const std::uint64_t inputSize_;
+  const LineNumbering& numbering_;
   const std::size_t maxBlocks_;
   std::vector<std::thread> workers_;
   std::thread writer_;
@@ -183,18 +209,19 @@ class ParallelRun {
 
 Expected<std::uint64_t, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert,
                                                  unsigned threads, OutputFile& output, const Progress& progress,
-                                                 std::uint64_t inputSize) {
+                                                 std::uint64_t inputSize, const LineNumbering& numbering) {
   std::uint64_t records = 0;
   if (threads <= 1) {
     Block b;
     do {
       if (auto r = reader.Fill(b); !r) return Fail(r.error());
+      b.flags.clear();
       convert(b);
-      if (auto w = WriteBlock(b, output, progress, inputSize, records); !w) return Fail(w.error());
+      if (auto w = WriteBlock(b, output, progress, inputSize, numbering, records); !w) return Fail(w.error());
     } while (!reader.finished());
     return records;
   }
-  ParallelRun run(convert, threads, output, progress, inputSize);
+  ParallelRun run(convert, threads, output, progress, inputSize, numbering);
   while (Block* b = run.TakeBlock()) {
     if (auto r = reader.Fill(*b); !r) {
       // The reader's failure outranks whatever the writer meets meanwhile.

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "convert/input_file.h"
+#include "convert/line_format.h"
 #include "convert/output_file.h"
 
 namespace tarvola::convert {
@@ -18,6 +21,7 @@ struct Block {
   std::string in;
   std::string out;
   std::uint64_t lines = 0;
+  std::vector<LineFlag> flags;  // the lines the report names, by offset in `in`
   std::uint64_t inputEnd = 0;  // input bytes read when this block was cut
   bool done = false;
 };
@@ -41,15 +45,22 @@ class BlockReader {
   std::size_t blockSize_;
 };
 
-// Fills block.out and block.lines from block.in.
+// Fills block.out, block.lines and block.flags from block.in.
 using BlockConverter = std::function<void(Block&)>;
 using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+// Told of every flagged line in input order, with its line number.
+using FlaggedLine = std::function<void(std::string_view line, std::uint64_t number, KindSet kinds)>;
+
+struct LineNumbering {
+  std::uint64_t firstLine = 1;  // the number of the first line converted
+  FlaggedLine flagged;
+};
 
 // Converts and writes every block the reader gives, on threads threads (the
 // calling thread reads). A failure has its kind and system error set
 // (OutputFailed, Cancelled or InputUnreadable); the caller adds the paths.
 Expected<std::uint64_t, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert,
                                                  unsigned threads, OutputFile& output, const Progress& progress,
-                                                 std::uint64_t inputSize);
+                                                 std::uint64_t inputSize, const LineNumbering& numbering);
 
 }  // namespace tarvola::convert

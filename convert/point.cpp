@@ -1,5 +1,7 @@
 #include "convert/point.h"
 
+#include "convert/field_check.h"
+#include "convert/line_format.h"
 #include "geodesy/geodesy.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
@@ -9,10 +11,31 @@ namespace tarvola::convert {
 using namespace tarvola::geodesy;
 using namespace tarvola::textformat;
 
+namespace {
+
+// The findings of a point's check, each with the text of its box.
+template <typename TextOf>
+std::vector<Finding> PointFindings(const LineCheck& c, TextOf textOf) {
+  std::vector<Finding> out;
+  for (std::size_t k = 0; k < kFindingKinds; ++k) {
+    if (!(c.kinds & (1u << k))) continue;
+    Finding f;
+    f.kind = static_cast<FindingKind>(k);
+    f.subject = c.subject[k];
+    f.value = c.value[k];
+    SetFindingText(f, textOf(f.subject));
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+}  // namespace
+
 GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, bool dms,
                                    std::string_view decimalSeparator) {
-  const double lonDeg = dms ? DMStoDEG(longitudeText) : ParseLeadingNumber(longitudeText);
-  const double latDeg = dms ? DMStoDEG(latitudeText) : ParseLeadingNumber(latitudeText);
+  const GeoRecord g = ReadGeoPair(longitudeText, latitudeText, false, dms);
+  const double lonDeg = g.lonDeg;
+  const double latDeg = g.latDeg;
   const double zone = UTMZoneOfLongitude(lonDeg);
   const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
   GeoToUTMPoint r;
@@ -20,6 +43,9 @@ GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_v
   r.eastingText = FormatLocaleNumber(RoundHalfEven(u.xxx, 4), decimalSeparator);
   r.northingText = FormatLocaleNumber(RoundHalfEven(u.yyy, 4), decimalSeparator);
   r.hemisphere = latDeg > 0 ? Hemisphere::North : latDeg < 0 ? Hemisphere::South : Hemisphere::Unchanged;
+  r.findings = PointFindings(g.check, [&](FindingSubject s) {
+    return s == FindingSubject::Latitude ? latitudeText : longitudeText;
+  });
   return r;
 }
 
@@ -37,6 +63,14 @@ Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastin
   const LatLon g = UTMXYToLatLon(*x, *y, *zone, south);
   const double latDeg = RadToDeg(g.lat);
   const double lonDeg = RadToDeg(g.lon);
+  LineCheck check;
+  if (!IsGridZone(*zone)) check.add(FindingKind::OutsideUtm, FindingSubject::Zone, *zone);
+  CheckUtmValues(check, *x, *y, *zone, latDeg, lonDeg);
+  r.findings = PointFindings(check, [&](FindingSubject s) {
+    return s == FindingSubject::Zone       ? zoneText
+           : s == FindingSubject::Northing ? northingText
+                                           : eastingText;
+  });
   if (dms) {
     r.latitudeText = DEGtoDMS(latDeg);
     r.longitudeText = DEGtoDMS(lonDeg);

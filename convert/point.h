@@ -3,32 +3,44 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/expected.h"
+#include "convert/report.h"
 
 namespace tarvola::convert {
 
 enum class Hemisphere { North, South, Unchanged };
 
+// Encodings: longitude, latitude and DMS texts are in the files' single-byte
+// code page (the degree sign is the byte 0xB0); easting, northing, zone and
+// decimal-separator texts are UTF-8, as the window's boxes give them.
+
+// All three texts UTF-8 (digits, sign and the locale's separator).
 struct GeoToUTMPoint {
   std::string zoneText;
   std::string eastingText;   // metres, rounded to 4 decimals
   std::string northingText;  // metres, rounded to 4 decimals
   Hemisphere hemisphere;     // from the latitude's sign; Unchanged for 0
+  // What the boxes' texts make questionable (line 0; texts as typed).
+  std::vector<Finding> findings;
 };
 
 // Longitude and latitude texts (decimal degrees, or degree-minute-second text
 // when dms) to UTM zone, easting and northing in the locale number form whose
-// decimal separator is decimalSeparator. Never fails: non-numbers read as 0.
+// decimal separator is decimalSeparator. A hemisphere letter of the box's own
+// axis gives the sign. Never fails: non-numbers read as 0, and findings say so.
 GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, bool dms,
                                    std::string_view decimalSeparator);
 
 // The box whose text is not a number.
 enum class PointField { Easting, Northing, Zone };
 
+// Both texts in the single-byte code page: DMS text carries the byte 0xB0.
 struct UTMToGeoPoint {
   std::string latitudeText;   // decimal degrees to 7 decimals, or DMS text
   std::string longitudeText;
+  std::vector<Finding> findings;  // outside the grid's ranges (line 0)
 };
 
 // Easting, northing and zone texts in the locale number form (checked in that

@@ -22,7 +22,8 @@ struct RecordFields {
 
 // Cuts a line (without its line end). With skipLead the first field is the
 // lead. A line that stops before the second coordinate field has empty fields
-// for what it lacks and an empty tail.
+// for what it lacks and an empty tail; a field the line never reaches is a
+// null view (data() == nullptr), one that begins and is empty is not.
 RecordFields SplitRecord(std::string_view line, bool skipLead);
 
 }  // namespace tarvola::convert

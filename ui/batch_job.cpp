@@ -11,10 +11,14 @@
 
 namespace tarvola::ui {
 
-BatchJob::BatchJob(Run run, convert::OutputFileSystem* files, QObject* parent) : QObject(parent) {
+BatchJob::BatchJob(Run run, convert::OutputFileSystem* files, std::string reportPath, QObject* parent)
+    : QObject(parent), report_(std::make_shared<RunReport>(std::move(reportPath))) {
   thread_ = std::thread([this, run = std::move(run), files] {
     convert::BatchSettings settings;
     settings.files = files;
+    // From the run's writer thread; the window reads the report only after
+    // finished, when the thread has let go of it.
+    settings.findings = [report = report_.get()](const convert::Finding& f) { report->add(f); };
     // Called from the conversion's threads: atomics only.
     settings.progress = [this](std::uint64_t done, std::uint64_t total) {
       done_ = done;
@@ -22,7 +26,8 @@ BatchJob::BatchJob(Run run, convert::OutputFileSystem* files, QObject* parent) :
       return !cancelled_.load();
     };
     const convert::BatchResult result = run(settings);
-    QMetaObject::invokeMethod(this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { emit finished(result, report_); }, Qt::QueuedConnection);
   });
 }
 
@@ -44,11 +49,11 @@ BatchSupervisor::BatchSupervisor(QWidget* window) : QObject(window), window_(win
   connect(progressTimer_, &QTimer::timeout, this, &BatchSupervisor::updateProgress);
 }
 
-bool BatchSupervisor::start(BatchJob::Run run, const QString& inputName) {
+bool BatchSupervisor::start(BatchJob::Run run, const QString& inputName, const std::string& inputPath) {
   if (job_) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   inputName_ = inputName;
-  job_ = new BatchJob(std::move(run), files_, this);
+  job_ = new BatchJob(std::move(run), files_, inputPath, this);
   connect(job_, &BatchJob::finished, this, &BatchSupervisor::finish);
   clock_.start();
   progressTimer_->start();
@@ -76,7 +81,7 @@ void BatchSupervisor::updateProgress() {
   if (progress_) progress_->setValue(static_cast<int>(job_->share() * 1000.0));
 }
 
-void BatchSupervisor::finish(const convert::BatchResult& result) {
+void BatchSupervisor::finish(const convert::BatchResult& result, std::shared_ptr<const RunReport> report) {
   progressTimer_->stop();
   if (progress_) {
     progress_->disconnect(this);
@@ -86,7 +91,7 @@ void BatchSupervisor::finish(const convert::BatchResult& result) {
   job_->deleteLater();
   job_ = nullptr;
   QApplication::restoreOverrideCursor();
-  emit finished(result);
+  emit finished(result, std::move(report));
 }
 
 }  // namespace tarvola::ui

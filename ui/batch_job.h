@@ -8,9 +8,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "convert/batch.h"
+#include "ui/run_report.h"
 
 class QProgressDialog;
 class QTimer;
@@ -27,7 +30,8 @@ class BatchJob : public QObject {
  public:
   using Run = std::function<convert::BatchResult(const convert::BatchSettings&)>;
 
-  BatchJob(Run run, convert::OutputFileSystem* files, QObject* parent = nullptr);
+  // reportPath: the input as the run report names it.
+  BatchJob(Run run, convert::OutputFileSystem* files, std::string reportPath, QObject* parent = nullptr);
   ~BatchJob() override;  // cancels and waits
 
   void cancel() { cancelled_ = true; }
@@ -35,9 +39,10 @@ class BatchJob : public QObject {
   double share() const;
 
  signals:
-  void finished(const tarvola::convert::BatchResult& result);
+  void finished(const tarvola::convert::BatchResult& result, std::shared_ptr<const tarvola::ui::RunReport> report);
 
  private:
+  std::shared_ptr<RunReport> report_;
   std::atomic<bool> cancelled_{false};
   std::atomic<std::uint64_t> done_{0};
   std::atomic<std::uint64_t> total_{0};
@@ -58,17 +63,18 @@ class BatchSupervisor : public QObject {
   void setProgressDelay(int ms) { progressDelayMs_ = ms; }
   bool running() const { return job_ != nullptr; }
 
-  // Starts run unless one is running; inputName is shown in the dialog.
-  bool start(BatchJob::Run run, const QString& inputName);
+  // Starts run unless one is running; inputName is shown in the dialog,
+  // inputPath names the input in the run report.
+  bool start(BatchJob::Run run, const QString& inputName, const std::string& inputPath);
   // Asks the running job to stop; finished follows once it has cleaned up.
   void cancel();
 
  signals:
-  void finished(const tarvola::convert::BatchResult& result);
+  void finished(const tarvola::convert::BatchResult& result, std::shared_ptr<const tarvola::ui::RunReport> report);
 
  private:
   void updateProgress();
-  void finish(const convert::BatchResult& result);
+  void finish(const convert::BatchResult& result, std::shared_ptr<const RunReport> report);
 
   QWidget* window_;
   convert::OutputFileSystem* files_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -243,6 +244,7 @@ void MainWindow::convertPointToUTM() {
   if (r.hemisphere == convert::Hemisphere::South) southButton_->setChecked(true);
   pointZoneBox_->show();
   noteImage_->show();
+  showPointWarning(r.findings, true);
 }
 
 void MainWindow::revealPointZone() {
@@ -263,6 +265,18 @@ void MainWindow::convertPointToGeo() {
   latitudeBox_->setText(FromCodePage(r->latitudeText));
   longitudeBox_->setText(FromCodePage(r->longitudeText));
   noteImage_->show();
+  showPointWarning(r->findings, false);
+}
+
+void MainWindow::showPointWarning(const std::vector<convert::Finding>& findings, bool geographicRow) {
+  if (findings.empty()) return;
+  // The point is shown as converted; this says why it may be the wrong place.
+  QStringList lines;
+  for (const convert::Finding& f : findings) lines << DescribePointFinding(f, geographicRow);
+  auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarvola"), lines.join('\n'), QMessageBox::Ok, this);
+  box->setObjectName("PointWarning");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 void MainWindow::convertFileToUTM() {
@@ -296,7 +310,8 @@ void MainWindow::convertFileToGeo() {
 void MainWindow::startBatch(BatchJob::Run run) {
   // The conversion runs off the window's thread: the window keeps painting,
   // and only the buttons that start conversions wait for it.
-  if (batch_->start(std::move(run), browser_->selectedFile())) enableConversions(false);
+  const QString input = browser_->selectedFile();
+  if (batch_->start(std::move(run), input, QFile::encodeName(input).toStdString())) enableConversions(false);
 }
 
 void MainWindow::enableConversions(bool enabled) {
@@ -305,7 +320,7 @@ void MainWindow::enableConversions(bool enabled) {
   }
 }
 
-void MainWindow::finishBatch(const convert::BatchResult& r) {
+void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<const RunReport> report) {
   enableConversions(true);
   if (closeAfterRun_) {
     close();
@@ -325,6 +340,54 @@ void MainWindow::finishBatch(const convert::BatchResult& r) {
   // The new file shows up in the list (same pattern: only a folder change
   // takes up a new "csv File" state).
   if (QFileInfo(outputPath).absolutePath() == browser_->currentFolder()) browser_->listFiles();
+  if (!r->report.clean()) showRunReport(r->report, std::move(report));
+}
+
+void MainWindow::showRunReport(const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report) {
+  constexpr std::size_t kFirst = 5;
+  const std::vector<convert::Finding>& kept = report->kept();
+  QString summary = DescribeReportCounts(counts);
+  // Most flagged lines short and holding a semicolon: another separator.
+  if (report->shortWithSemicolon() * 2 > counts.flaggedLines) {
+    summary += '\n' + tr("The file seems to use semicolons between fields; only commas separate fields here.");
+  }
+  std::uint64_t total = 0;
+  for (std::uint64_t n : counts.byKind) total += n;
+  QStringList first, all;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const QString line = DescribeFinding(kept[i]);
+    if (i < kFirst) first << line;
+    all << line;
+  }
+  if (total > kept.size()) all << tr("\u2026and %1 more").arg(QLocale().toString(qulonglong(total - kept.size())));
+  if (total > first.size()) first << tr("\u2026");
+
+  auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarvola"), summary, QMessageBox::Ok, this);
+  box->setObjectName("RunReport");
+  box->setInformativeText(first.join('\n'));
+  box->setDetailedText(all.join('\n'));
+  QPushButton* save = box->addButton(tr("Save Report\u2026"), QMessageBox::ActionRole);
+  save->setObjectName("SaveReport");
+  connect(save, &QPushButton::clicked, this, [this, counts, report] { saveRunReport(counts, report); });
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void MainWindow::saveRunReport(const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report) {
+  const QFileInfo input(QFile::decodeName(QByteArray::fromStdString(report->path())));
+  auto* dialog = new QFileDialog(this, tr("Save Report"), input.dir().filePath(input.completeBaseName() + "_report.txt"),
+                                 tr("Text files (*.txt);;All files (*)"));
+  dialog->setObjectName("SaveReportDialog");
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QFileDialog::fileSelected, this, [this, counts, report](const QString& file) {
+    QString error;
+    if (!report->saveTo(file, counts, &error)) {
+      showFailure(tr("The report could not be saved to %1: %2.").arg(QDir::toNativeSeparators(file), error));
+    }
+  });
+  dialog->open();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 #include "ui/batch_job.h"
 
 class QCheckBox;
@@ -61,7 +64,10 @@ class MainWindow : public QWidget {
   void startBatch(BatchJob::Run run);
   // The buttons that start conversions: off while a batch runs.
   void enableConversions(bool enabled);
-  void finishBatch(const convert::BatchResult& result);
+  void finishBatch(const convert::BatchResult& result, std::shared_ptr<const RunReport> report);
+  void showRunReport(const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report);
+  void saveRunReport(const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report);
+  void showPointWarning(const std::vector<convert::Finding>& findings, bool geographicRow);
 
   QHash<QString, QWidget*> controls_;  // by form name
 

@@ -17,4 +17,14 @@ QString DescribeBatchFailure(const convert::BatchFailure& failure);
 QString DescribeCancelledRun(const std::string& outputPath);
 QString DescribeBadPointBox(convert::PointField field);
 
+// The run report in the window's words.
+QString KindInWords(convert::FindingKind kind);
+// "Line 4: the longitude "abc" is not a number; converted as 0."
+QString DescribeFinding(const convert::Finding& finding);
+// "The latitude box holds "95": out of range, beyond 90 degrees. Converted
+// with 95." geographicRow: the finding is of the longitude/latitude row.
+QString DescribePointFinding(const convert::Finding& finding, bool geographicRow);
+// "3 of 1 204 lines need a look: 2 not a number, 1 outside the UTM band"
+QString DescribeReportCounts(const convert::ReportCounts& counts);
+
 }  // namespace tarvola::ui

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "convert/batch.h"
 #include "tests/support/batch_result.h"
@@ -80,6 +82,57 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(tarvola::testing::ReadGoldenTable("batch/MANIFEST.tsv")),
                        ::testing::Values(Split{0, 1}, Split{1, 3}, Split{2, 2}, Split{5, 4}, Split{64, 8},
                                          Split{300, 15})),
+    [](const auto& info) {
+      const Split s = std::get<1>(info.param);
+      return std::get<0>(info.param).at("id") + "_block" + std::to_string(s.blockSize) + "_threads" +
+             std::to_string(s.threads);
+    });
+
+// The report samples: the same output bytes as a run without a report, and
+// exactly the findings listed, in input order, however the input is split.
+std::set<std::pair<std::uint64_t, std::string>> ListedFindings(const std::string& json) {
+  std::set<std::pair<std::uint64_t, std::string>> out;
+  const std::regex pair(R"re(\[\s*(\d+)\s*,\s*"([a-z-]+)"\s*\])re");
+  for (std::sregex_iterator i(json.begin(), json.end(), pair), end; i != end; ++i) {
+    out.emplace(std::stoull((*i)[1]), (*i)[2]);
+  }
+  return out;
+}
+
+class ReportSample : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(ReportSample, FindingsAndOutputAsListed) {
+  const auto& [r, split] = GetParam();
+  SCOPED_TRACE(r.at("id") + ": " + r.at("description"));
+  tarvola::testing::TempDir dir;
+  const std::string reportDir = tarvola::testing::GoldenDir() + "/report/";
+  const std::string input = dir / r.at("input");
+  std::filesystem::copy_file(reportDir + r.at("input"), input);
+
+  std::vector<Finding> findings;
+  BatchSettings settings;
+  settings.blockSize = split.blockSize;
+  settings.threads = split.threads;
+  settings.findings = [&findings](const Finding& f) { findings.push_back(f); };
+  const BatchResult result = RunManifestRow(r, input, settings);
+  ASSERT_TRUE(result) << tarvola::testing::Why(result);
+  EXPECT_EQ(ReadFileBytes(result->outputPath), ReadFileBytes(reportDir + r.at("expected")));
+
+  std::set<std::pair<std::uint64_t, std::string>> got;
+  ReportCounts counted;
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    if (i > 0) EXPECT_LE(findings[i - 1].line, findings[i].line) << "input order";
+    EXPECT_TRUE(got.emplace(findings[i].line, std::string(KindWord(findings[i].kind))).second) << "each kind once";
+    ++counted.byKind[static_cast<std::size_t>(findings[i].kind)];
+  }
+  EXPECT_EQ(got, ListedFindings(r.at("findings")));
+  EXPECT_EQ(result->report.byKind, counted.byKind) << "the counts are the findings'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, ReportSample,
+    ::testing::Combine(::testing::ValuesIn(tarvola::testing::ReadGoldenTable("report/MANIFEST.tsv")),
+                       ::testing::Values(Split{0, 1}, Split{1, 3}, Split{7, 4}, Split{64, 8})),
     [](const auto& info) {
       const Split s = std::get<1>(info.param);
       return std::get<0>(info.param).at("id") + "_block" + std::to_string(s.blockSize) + "_threads" +

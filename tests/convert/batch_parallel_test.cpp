@@ -1,10 +1,12 @@
 // The thread pool must not change a byte: generated files with every kind of
 // line end, blank and short lines, converted in small blocks on many threads,
-// equal the one-thread output.
+// equal the one-thread output, and the run report names the same lines.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "convert/batch.h"
 #include "tests/support/batch_result.h"
@@ -39,7 +41,7 @@ std::string MixedFile(std::size_t lines, unsigned seed) {
   return s;
 }
 
-TEST(ParallelBatch, SameBytesAsOneThreadOnGeneratedFiles) {
+TEST(ParallelBatch, SameBytesAndFindingsAsOneThreadOnGeneratedFiles) {
   tarvola::testing::TempDir dir;
   const std::string input = dir / "mixed.csv";
   for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -50,6 +52,8 @@ TEST(ParallelBatch, SameBytesAsOneThreadOnGeneratedFiles) {
         BatchSettings s;
         s.threads = threads;
         s.blockSize = block;
+        std::vector<std::pair<std::uint64_t, FindingKind>> findings;
+        s.findings = [&findings](const Finding& f) { findings.emplace_back(f.line, f.kind); };
         const BatchResult r = [&] {
           if (direction == 0) {
             GeoToUTMFileOptions o;
@@ -64,14 +68,17 @@ TEST(ParallelBatch, SameBytesAsOneThreadOnGeneratedFiles) {
           return ConvertFileUTMToGeo(input, o, s);
         }();
         EXPECT_TRUE(r) << tarvola::testing::Why(r);
-        return std::make_pair(ReadFileBytes(r->outputPath), r->records);
+        return std::make_tuple(ReadFileBytes(r->outputPath), r->records, findings);
       };
       const auto one = run(1, 0);
-      EXPECT_EQ(one.second, lines + (seed % 3 == 0 ? 1 : 0));
+      EXPECT_EQ(std::get<1>(one), lines + (seed % 3 == 0 ? 1 : 0));
+      EXPECT_GT(std::get<2>(one).size(), lines / 10) << "short lines and DMS texts are flagged";
       for (const auto& [threads, block] : {std::pair{2u, 3u}, {7u, 97u}, {15u, 4096u}, {0u, 0u}}) {
         const auto many = run(threads, block);
-        ASSERT_EQ(many.first, one.first) << "seed " << seed << ", " << threads << " threads, blocks of " << block;
-        EXPECT_EQ(many.second, one.second);
+        ASSERT_EQ(std::get<0>(many), std::get<0>(one))
+            << "seed " << seed << ", " << threads << " threads, blocks of " << block;
+        EXPECT_EQ(std::get<1>(many), std::get<1>(one));
+        EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << "findings, seed " << seed << ", " << threads << " threads";
       }
     }
   }

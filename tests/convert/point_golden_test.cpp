@@ -47,6 +47,10 @@ TEST_P(PointGolden, Matches) {
 INSTANTIATE_TEST_SUITE_P(AllRows, PointGolden,
                          ::testing::ValuesIn(tarvola::testing::ReadGoldenTable("points.tsv")),
                          [](const auto& info) { return info.param.at("op") + "_" + std::to_string(info.index); });
+// Hemisphere letters on the geographic row's boxes.
+INSTANTIATE_TEST_SUITE_P(Letters, PointGolden,
+                         ::testing::ValuesIn(tarvola::testing::ReadGoldenTable("points-letters.tsv")),
+                         [](const auto& info) { return info.param.at("op") + "_" + std::to_string(info.index); });
 
 class RecordGolden : public ::testing::TestWithParam<GoldenRow> {};
 

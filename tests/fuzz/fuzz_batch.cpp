@@ -2,7 +2,9 @@
 // directions. The first byte picks the boxes and the zone text, the second the
 // block size and thread count. Checks: one output line per input line after
 // the header, the header and every lead and tail copied unchanged, and on
-// failure no output and no temporary file.
+// failure no output and no temporary file. The run report: every finding
+// names an existing, non-empty line in input order, its counts are the
+// findings', and a run without the checks writes the very same bytes.
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -84,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BatchSettings settings;
   settings.blockSize = 1 + (split & 63);
   settings.threads = 1 + (split >> 6);
+  std::vector<Finding> findings;
+  settings.findings = [&findings](const Finding& f) { findings.push_back(f); };
 
-  const BatchResult r = [&] {
+  auto run = [&](const BatchSettings& settings) {
     if (geo) {
       GeoToUTMFileOptions o{header, lead, (pick & 8) != 0, (pick & 16) != 0};
       return ConvertFileGeoToUTM(input, o, settings);
@@ -100,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.zoneText = zones[pick >> 6];
     o.decimalSeparator = ",";
     return ConvertFileUTMToGeo(input, o, settings);
-  }();
+  };
+  const BatchResult r = run(settings);
 
   std::string_view body = content;
   const bool bom = body.substr(0, 3) == "\xEF\xBB\xBF";
@@ -120,6 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::unlink(r->outputPath.c_str());
   Require(Entries() == 1, "no temporary file left");
 
+  {
+    BatchSettings unchecked = settings;
+    unchecked.findings = nullptr;
+    unchecked.checkLines = false;
+    const BatchResult plain = run(unchecked);
+    Require(plain.has_value(), "a run without checks succeeds alike");
+    std::ifstream plainFile(plain->outputPath, std::ios::binary);
+    std::stringstream plainBytes;
+    plainBytes << plainFile.rdbuf();
+    ::unlink(plain->outputPath.c_str());
+    Require(plainBytes.str() == out, "the checks never change the output");
+  }
+
   std::string_view rest = out;
   if (bom) {
     Require(rest.substr(0, 3) == "\xEF\xBB\xBF", "byte order mark repeated");
@@ -133,6 +151,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(end + 2);
   }
   Require(lines.size() == in.size(), "one output line per input line");
+
+  ReportCounts counted;
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    ++counted.byKind[static_cast<std::size_t>(f.kind)];
+    Require(i == 0 || findings[i - 1].line <= f.line, "findings in input order");
+    Require(f.line <= in.size(), "a finding names a line of the input");
+    if (f.line == 0) {
+      Require(!geo && f.kind == FindingKind::OutsideUtm, "only the zone is about the run");
+      continue;
+    }
+    const std::string_view line = in[f.line - 1];
+    Require(!line.empty(), "empty lines are never flagged");
+    Require(!(header && f.line == 1) || f.kind == FindingKind::HeaderIsData, "the header only as header-is-data");
+    Require(f.kind != FindingKind::HeaderIsData || (header && f.line == 1), "header-is-data only on line 1");
+    if (!f.textCut) Require(line.find(f.text) != std::string_view::npos, "the finding's text is on its line");
+  }
+  Require(counted.byKind == r->report.byKind, "counts are the findings'");
   Require(r->records == in.size() - (header && !in.empty() ? 1 : 0), "record count");
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (header && i == 0) {

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -73,6 +74,15 @@ class MainWindowTest : public QObject {
   // The failure message, closed after reading; empty when none is shown.
   QString takeFailure() {
     auto* box = w->findChild<QMessageBox*>("FailureMessage");
+    if (!box || !box->isVisible()) return {};
+    const QString t = box->text();
+    box->close();
+    QCoreApplication::processEvents();
+    return t;
+  }
+  // The message box of that name, closed after reading its text; empty when none is shown.
+  QString takeBox(const char* name) {
+    auto* box = w->findChild<QMessageBox*>(name);
     if (!box || !box->isVisible()) return {};
     const QString t = box->text();
     box->close();
@@ -235,6 +245,107 @@ class MainWindowTest : public QObject {
     click("Command1");
     QCOMPARE(takeFailure(), QString());
     QCOMPARE(text("Text2"), QString(" 105"));
+  }
+
+  void pointWarnings_data() {
+    QTest::addColumn<QString>("row");  // geo or utm
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("dms");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("clean") << "geo" << "16.37" << "48.21" << false << "";
+    QTest::newRow("caption") << "geo" << "Longitude  (lamb)" << "48.21" << false
+                             << "The longitude box holds \"Longitude  (lamb)\": not a number. Converted with 0.";
+    QTest::newRow("comma") << "geo" << "13,405" << "52.52" << false
+                           << "The longitude box holds \"13,405\": not a number. Converted with 13.";
+    QTest::newRow("latitude 95") << "geo" << "10" << "95" << false
+                                 << "The latitude box holds \"95\": out of range, beyond 90 degrees. Converted with 95.";
+    QTest::newRow("marks without separators")
+        << "geo" << "13\u00b024'18\"" << "52-31-12" << true
+        << "The longitude box holds \"13\u00b024'18\"\": not degree-minute-second text (D-M-S or D:M:S). "
+           "Converted with 13.";
+    QTest::newRow("letter of the other axis")
+        << "geo" << "16.37" << "48.21E" << false
+        << "The latitude box holds \"48.21E\": a hemisphere letter of the other axis, or a letter together with "
+           "a sign. Converted with 48.21.\nThe latitude box holds \"48.21E\": not a number. Converted with 48.21.";
+    QTest::newRow("letters read") << "geo" << "151.2W" << "33.87S" << false << "";
+    QTest::newRow("utm clean") << "utm" << "500000" << "5300000" << false << "";
+    QTest::newRow("easting too small") << "utm" << "50000" << "5300000" << false
+                                       << "The easting box holds \"50000\": outside 100 000 to 900 000 m. "
+                                          "Converted with 50000.";
+  }
+  void pointWarnings() {
+    QFETCH(QString, row);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, dms);
+    QFETCH(QString, box);
+    find<QCheckBox>("Check4")->setChecked(dms);
+    if (row == "geo") {
+      type("Text2", first);
+      type("Text1", second);
+      click("Command2");
+    } else {
+      click("Command6");
+      type("Text4", first);
+      type("Text5", second);
+      type("Text3", "33");
+      click("Command1");
+    }
+    QCOMPARE(takeFailure(), QString());
+    QCOMPARE(takeBox("PointWarning"), box);
+  }
+
+  void runReportAfterAFileWithFindings() {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("pts.csv"), "lon,lat\r\n15.5,48.2\r\nabc,48.2\r\n10,95\r\n15.5W,48.2\r\n");
+    writeFile(tmp.filePath("clean.csv"), "lon,lat\r\n15.5,48.2\r\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    find<QCheckBox>("Check2")->setChecked(false);
+    clickFile("pts.csv");
+    runBatch("Command3");
+    // First what a clean run shows, then the report.
+    QCOMPARE(find<QLabel>("Label5")->text(), QDir::toNativeSeparators(tmp.filePath("pts_UTM.csv")));
+    QVERIFY(find<QWidget>("Image1")->isVisible());
+    auto* report = w->findChild<QMessageBox*>("RunReport");
+    QVERIFY(report && report->isVisible());
+    QCOMPARE(report->icon(), QMessageBox::Warning);
+    QCOMPARE(report->text(), QString("2 of 5 lines need a look: 1 not a number, 1 out of range"));
+    QVERIFY2(report->informativeText().startsWith("Line 3: the longitude \"abc\": not a number; converted as 0."),
+             qPrintable(report->informativeText()));
+    QVERIFY(report->detailedText().contains("Line 4: the latitude \"95\""));
+
+    // Save Report... writes every finding in the command-line form.
+    QTest::mouseClick(report->findChild<QPushButton*>("SaveReport"), Qt::LeftButton);
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = w->findChild<QFileDialog*>("SaveReportDialog")) && dialog->isVisible());
+    const QString saved = tmp.filePath("report.txt");
+    dialog->selectFile(saved);
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's Save button does
+    QFile f(saved);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    const QByteArray path = QFile::encodeName(tmp.filePath("pts.csv"));
+    QVERIFY(lines.size() >= 3);
+    QVERIFY2(lines[0].startsWith(path + ":3: not-a-number: "), lines[0].constData());
+    QVERIFY2(lines[1].startsWith(path + ":4: out-of-range: "), lines[1].constData());
+    QVERIFY(lines[2].startsWith("Report: 2 of 5 lines need a look"));
+
+    // A clean run shows no report.
+    clickFile("clean.csv");
+    runBatch("Command3");
+    QCOMPARE(find<QLabel>("Label5")->text(), QDir::toNativeSeparators(tmp.filePath("clean_UTM.csv")));
+    QCOMPARE(takeBox("RunReport"), QString());
+  }
+
+  void semicolonFilesGetAHint() {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("semi.csv"), "lon;lat\r\n15.5;48.2\r\n15.6;48.3\r\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    find<QCheckBox>("Check2")->setChecked(false);
+    clickFile("semi.csv");
+    runBatch("Command3");
+    QVERIFY(takeBox("RunReport").contains("semicolons"));
   }
 
   void batchThroughTheLists() {

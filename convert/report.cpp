@@ -1,0 +1,25 @@
+#include "convert/report.h"
+
+namespace tarvola::convert {
+
+std::string_view KindWord(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::ShortLine:
+      return "short-line";
+    case FindingKind::HemisphereLetter:
+      return "hemisphere-letter";
+    case FindingKind::NotANumber:
+      return "not-a-number";
+    case FindingKind::NotDms:
+      return "not-dms";
+    case FindingKind::OutOfRange:
+      return "out-of-range";
+    case FindingKind::OutsideUtm:
+      return "outside-utm";
+    case FindingKind::HeaderIsData:
+      return "header-is-data";
+  }
+  return "unknown";
+}
+
+}  // namespace tarvola::convert

@@ -1,0 +1,48 @@
+// What a file run found to look at: the first findings for the window to show,
+// and every one of them in a temporary file for "Save Report...", so memory
+// stays flat however many lines are flagged.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/report.h"
+
+namespace tarvola::ui {
+
+class RunReport {
+ public:
+  static constexpr std::size_t kKept = 1000;
+
+  // path: the input as the report names it (file-name bytes).
+  explicit RunReport(std::string path);
+
+  // Called from the run's thread, in input order.
+  void add(const convert::Finding& finding);
+
+  const std::string& path() const { return path_; }
+  const std::vector<convert::Finding>& kept() const { return kept_; }
+  // Short lines that hold a semicolon: a file with another field separator.
+  std::uint64_t shortWithSemicolon() const { return shortWithSemicolon_; }
+
+  // Writes every finding, one per line as the command-line tools print them,
+  // then the summary line; false with the system's reason on failure.
+  bool saveTo(const QString& fileName, const convert::ReportCounts& counts, QString* error) const;
+
+ private:
+  std::string path_;
+  std::vector<convert::Finding> kept_;
+  std::uint64_t shortWithSemicolon_ = 0;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> all_;
+  bool allComplete_ = true;
+};
+
+}  // namespace tarvola::ui
