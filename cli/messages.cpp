@@ -23,6 +23,17 @@ std::string DescribeFailure(const convert::BatchFailure& f) {
       return "The output file " + f.path + " could not be written: " + reason + ". Nothing was changed on the disk.";
     case BatchError::Cancelled:
       return "The conversion was cancelled. " + f.path + " was not changed.";
+    case BatchError::LineTooLong:
+      return "The input file " + f.path + " has a line longer than 16 MiB (line " + std::to_string(f.line) +
+             "): it is not a point file. Nothing was changed on the disk.";
+    case BatchError::InputChanged:
+      return "The input file " + f.path + " changed while it was read. Nothing was changed on the disk.";
+    case BatchError::OutOfMemory:
+      return "There was not enough memory to convert " + f.path + ". Nothing was changed on the disk.";
+    case BatchError::SameFile:
+      return "The output name " + f.path + " leads to the input file itself. Nothing was changed.";
+    case BatchError::OutputReadOnly:
+      return "The earlier output " + f.path + " is read-only and was not replaced.";
   }
   return "The conversion failed.";
 }

@@ -4,7 +4,11 @@
 // everything has succeeded.
 #include "convert/batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -43,12 +47,34 @@ struct RunFormat {
   std::optional<Finding> runFinding;  // about the run as a whole (line 0)
 };
 
+// The number of the line that begins at offset: one more than the line ends
+// before it. Read again from the file, as it is needed only for the message.
+std::uint64_t LineAt(const std::string& path, std::uint64_t offset) {
+  InputFile again;
+  if (!again.Open(path)) return 0;
+  std::uint64_t line = 1;
+  std::uint64_t seen = 0;
+  char previous = 0;
+  std::string buf;
+  bool eof = false;
+  while (seen < offset && !eof) {
+    buf.clear();
+    if (!again.ReadMore(buf, 1 << 20, eof)) return 0;
+    for (std::size_t i = 0; i < buf.size() && seen < offset; ++i, ++seen) {
+      const char c = buf[i];
+      if (c == '\r' || (c == '\n' && previous != '\r')) ++line;
+      previous = c;
+    }
+  }
+  return line;
+}
+
 // makeConverter sees the start of the input and gives either the block
 // converter or the failure that stops the run; every failure up to that point
 // leaves the disk as it was.
 template <typename MakeConverter>
-BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const BatchSettings& settings,
-                     MakeConverter makeConverter) {
+BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, const BatchSettings& settings,
+                            MakeConverter makeConverter) {
   if (inputPath.empty()) return Fail(BatchFailure{BatchError::NoFileSelected, {}, {}, 0});
   const std::string outputPath = DerivedOutputPath(inputPath, plan.suffix);
   auto failed = [&outputPath](BatchFailure f) {
@@ -74,15 +100,21 @@ BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const Ba
   if (plan.ignoreFirstRow) {
     const char* textEnd = nullptr;
     const char* next = nullptr;
+    std::size_t scanned = start;  // buf[start, scanned) holds no line end
     for (;;) {
-      const char* b = buf.data() + start;
+      const char* b = buf.data() + scanned;
       const char* e = buf.data() + buf.size();
-      // A CR at the end of what was read may still be followed by an LF.
-      if (FindLineEnd(b, e, textEnd, next) && !(next == e && *textEnd == '\r' && !eof)) break;
+      // A lone CR at the end of what was read may still be followed by an LF.
+      const bool found = FindLineEnd(b, e, textEnd, next);
+      if (found && !(next == e && next - textEnd == 1 && *textEnd == '\r' && !eof)) break;
       if (eof) {
         textEnd = next = e;
         break;
       }
+      if (buf.size() - start > kMaxLineBytes) {
+        return failed(BatchFailure{BatchError::LineTooLong, inputPath, {}, 0, 1});
+      }
+      scanned = found ? static_cast<std::size_t>(textEnd - buf.data()) : buf.size();
       if (auto r = readSome(); !r) return failed(r.error());
     }
     if (buf.size() == start) return failed(BatchFailure{BatchError::EmptyInput, inputPath, {}, 0});
@@ -126,6 +158,18 @@ BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const Ba
     if (sink) format.describe(line, number, sink);
   };
 
+  // What stands under the output name: the input itself (through a link), or
+  // an earlier output the user made read-only, is not replaced.
+  struct stat earlier {};
+  if (::stat(outputPath.c_str(), &earlier) == 0) {
+    if (input.IsFile(earlier.st_dev, earlier.st_ino)) {
+      return failed(BatchFailure{BatchError::SameFile, outputPath, {}, 0});
+    }
+    if (S_ISREG(earlier.st_mode) && (earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      return failed(BatchFailure{BatchError::OutputReadOnly, outputPath, {}, 0});
+    }
+  }
+
   OutputFileSystem& files = settings.files ? *settings.files : DiskOutputFileSystem();
   auto outputFailed = [&](int systemError) {
     return failed(BatchFailure{BatchError::OutputFailed, outputPath, {}, systemError});
@@ -154,17 +198,33 @@ BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const Ba
     threads = input.size() < kParallelThreshold ? 1 : std::max(1u, std::thread::hardware_concurrency());
   }
   BlockReader reader(input, std::move(buf), eof, blockSize);
-  auto records = RunBlocks(reader, format.convert, threads, output, settings.progress, input.size(), numbering);
+  auto records = RunBlocks(reader, format.convert, threads, output, settings.progress, input.size(), numbering,
+                           settings.beforeThreadStart);
   if (!records) {
     output.Discard();
     BatchFailure f = records.error();
     // The pipeline says what stopped it; the paths are known here.
-    f.path = f.kind == BatchError::InputUnreadable ? inputPath : outputPath;
+    const bool aboutInput = f.kind == BatchError::InputUnreadable || f.kind == BatchError::InputChanged ||
+                            f.kind == BatchError::LineTooLong;
+    f.path = aboutInput ? inputPath : outputPath;
+    if (f.kind == BatchError::LineTooLong) f.line = LineAt(inputPath, reader.tooLongAt());
     return failed(std::move(f));
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
-  counts.lines = *records + (plan.ignoreFirstRow ? 1 : 0);
-  return BatchSummary{outputPath, *records, threads, counts};
+  counts.lines = records->records + (plan.ignoreFirstRow ? 1 : 0);
+  return BatchSummary{outputPath, records->records, records->threads, counts};
+}
+
+// Memory running out anywhere is a failed run like any other: whatever was
+// written so far is thrown away as the run unwinds.
+template <typename MakeConverter>
+BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const BatchSettings& settings,
+                     MakeConverter makeConverter) {
+  try {
+    return RunBatchOrThrow(inputPath, plan, settings, std::move(makeConverter));
+  } catch (const std::bad_alloc&) {
+    return Fail(BatchFailure{BatchError::OutOfMemory, inputPath, {}, ENOMEM});
+  }
 }
 
 template <typename Format>

@@ -47,6 +47,9 @@ struct BatchSettings {
   FindingSink findings;
   // false: no report at all, not even counts; only for measuring its cost.
   bool checkLines = true;
+  // Tests: called before each thread is started; throwing std::system_error
+  // stands for a system that refuses more threads.
+  std::function<void()> beforeThreadStart;
 };
 
 // What stopped a run. The caller words it for its user.
@@ -58,6 +61,11 @@ enum class BatchError {
   ZoneNotANumber,   // the zone text is not a number and there are records
   OutputFailed,     // the output could not be written (systemError)
   Cancelled,        // the progress callback said stop
+  LineTooLong,      // a line (line) longer than the run takes
+  InputChanged,     // the input shrank while it was read
+  OutOfMemory,      // the system had no memory left for the run
+  SameFile,         // the output name leads to the input itself
+  OutputReadOnly,   // the earlier output is read-only: the user keeps it so
 };
 
 struct BatchFailure {
@@ -65,6 +73,7 @@ struct BatchFailure {
   std::string path;        // the file concerned: the input, or the output for OutputFailed and Cancelled
   std::string outputPath;  // the derived output name, once known
   int systemError = 0;     // errno, where the system refused
+  std::uint64_t line = 0;  // the line concerned (LineTooLong), from 1
 };
 
 struct BatchSummary {

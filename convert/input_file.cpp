@@ -24,6 +24,8 @@ BatchStatus InputFile::Open(const std::string& path) {
   if (::fstat(fd_, &st) != 0) return Fail(Failure(BatchError::InputUnreadable, errno));
   if (!S_ISREG(st.st_mode)) return Fail(Failure(BatchError::InputNotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0));
   size_ = static_cast<std::uint64_t>(st.st_size);
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   return {};
@@ -43,6 +45,9 @@ BatchStatus InputFile::ReadMore(std::string& buf, std::size_t want, bool& eof) {
     buf.resize(old + static_cast<std::size_t>(n));
     eof = n == 0;
     bytesRead_ += static_cast<std::uint64_t>(n);
+    // Cut short of the size it had when opened: someone is rewriting it, and
+    // what was read is not the file.
+    if (eof && bytesRead_ < size_) return Fail(Failure(BatchError::InputChanged, 0));
     return {};
   }
 }

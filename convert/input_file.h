@@ -1,6 +1,8 @@
 // The input of a batch run, read with POSIX calls.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +28,8 @@ class InputFile {
 
   std::uint64_t size() const { return size_; }
   std::uint64_t bytesRead() const { return bytesRead_; }
+  // The file's identity, to recognise it under another name.
+  bool IsFile(dev_t device, ino_t inode) const { return device == device_ && inode == inode_; }
 
  private:
   BatchFailure Failure(BatchError kind, int systemError) const;
@@ -34,6 +38,8 @@ class InputFile {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::uint64_t bytesRead_ = 0;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 }  // namespace tarvola::convert

@@ -1,27 +1,115 @@
 #include "convert/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 namespace tarvola::convert {
+
+int FileCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t FileCalls::Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+int FileCalls::Sync(int fd) { return ::fsync(fd); }
+int FileCalls::Close(int fd) { return ::close(fd); }
+int FileCalls::Link(int fd, const char* path) {
+  // Through /proc, which needs no privilege (AT_EMPTY_PATH does).
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+int FileCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileCalls::Unlink(const char* path) { return ::unlink(path); }
+int FileCalls::SyncFolder(const char* folder) {
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int r = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return r;
+}
+
 namespace {
+
+constexpr std::string_view kTempPrefix = ".tarvola-";
+
+// Only '/' separates folders here; a '\\' is part of a POSIX file name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path names once symbolic links are followed, even when the last
+// link points to a file that does not exist yet.
+Expected<std::string, int> FollowLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return Fail(errno);
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return Fail(ELOOP);
+}
+
+// Hidden temporary files of runs whose process no longer exists (killed or
+// crashed where no anonymous file could be used, or left by an older
+// version): removed when a run starts in their folder.
+void RemoveStaleTemps(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix || name.size() < 4 ||
+        name.substr(name.size() - 4) != ".tmp") {
+      continue;
+    }
+    const long pid = std::strtol(std::string(name.substr(kTempPrefix.size())).c_str(), nullptr, 10);
+    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+    ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// A hidden name for the temporary file, short whatever the output's name.
+std::string TempName(const std::string& folder) {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return folder + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
+         std::to_string(stamp % 1000000007ULL) + "-" + std::to_string(counter++) + ".tmp";
+}
 
 class DiskOutputFile final : public OutputFile {
  public:
-  DiskOutputFile(int fd, std::string tempPath, std::string finalPath)
-      : fd_(fd), tempPath_(std::move(tempPath)), finalPath_(std::move(finalPath)) {}
+  // tempPath empty: fd is an anonymous file, named only at Commit.
+  DiskOutputFile(FileCalls& calls, int fd, std::string tempPath, std::string folder, std::string finalPath)
+      : calls_(calls),
+        fd_(fd),
+        tempPath_(std::move(tempPath)),
+        folder_(std::move(folder)),
+        finalPath_(std::move(finalPath)) {}
   ~DiskOutputFile() override { Discard(); }
 
   SystemStatus Write(std::string_view bytes) override {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-      const ssize_t n = ::write(fd_, p, left);
+      const ssize_t n = calls_.Write(fd_, p, left);
       if (n < 0) {
         if (errno == EINTR) continue;
         return Fail(errno);
@@ -33,68 +121,104 @@ class DiskOutputFile final : public OutputFile {
   }
 
   SystemStatus Commit() override {
+    auto failed = [this](int err) {
+      Discard();
+      return Fail(err);
+    };
+    // The data is on the disk before any name points to it, so a power loss
+    // leaves the old output or the new one, never an empty file.
+    if (calls_.Sync(fd_) != 0) return failed(errno);
+    if (tempPath_.empty()) {
+      for (int attempt = 0;; ++attempt) {
+        std::string name = TempName(folder_);
+        if (calls_.Link(fd_, name.c_str()) == 0) {
+          tempPath_ = std::move(name);
+          break;
+        }
+        if (errno != EEXIST || attempt == 100) return failed(errno);
+      }
+    }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-      const int err = errno;
-      ::unlink(tempPath_.c_str());
-      return Fail(err);
-    }
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(tempPath_.c_str());
-      return Fail(err);
-    }
+    if (calls_.Close(fd) != 0) return failed(errno);
+    if (calls_.Rename(tempPath_.c_str(), finalPath_.c_str()) != 0) return failed(errno);
+    tempPath_.clear();
     committed_ = true;
+    // A file system without folder syncs has nothing more to make durable.
+    if (calls_.SyncFolder(folder_.c_str()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS) {
+      return Fail(errno);
+    }
     return {};
   }
 
   void Discard() override {
     if (committed_) return;
     if (fd_ >= 0) {
-      ::close(fd_);
+      calls_.Close(fd_);
       fd_ = -1;
     }
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    if (!tempPath_.empty()) calls_.Unlink(tempPath_.c_str());
     tempPath_.clear();
   }
 
  private:
+  FileCalls& calls_;
   int fd_;
   std::string tempPath_;
+  std::string folder_;
   std::string finalPath_;
   bool committed_ = false;
 };
 
 class TempAndRenameFileSystem final : public OutputFileSystem {
  public:
-  Expected<std::unique_ptr<OutputFile>, int> Create(const std::string& finalPath) override {
-    // The temporary file sits in the output's folder so the final rename
-    // cannot cross file systems. It is created with the ordinary 0666 & ~umask
-    // mode, so the finished file has the permissions any new file gets.
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    // A short hidden name, so that a long output name cannot make the
-    // temporary one too long, and the file lists do not show it meanwhile.
-    // Only '/' separates folders here; a '\\' is part of a POSIX file name.
-    const std::size_t slash = finalPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+  explicit TempAndRenameFileSystem(FileCalls& calls) : calls_(calls) {}
+
+  Expected<std::unique_ptr<OutputFile>, int> Create(const std::string& requested) override {
+    // An earlier output that is a link keeps being one: its target is
+    // replaced, in the target's own folder.
+    auto finalPath = FollowLinks(requested);
+    if (!finalPath) return Fail(finalPath.error());
+    const std::string folder = FolderOf(*finalPath);
+    // A name the file system cannot hold fails now, not at the final rename.
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0 && NameOf(*finalPath).size() > static_cast<std::size_t>(nameMax)) return Fail(ENAMETOOLONG);
+
+    RemoveStaleTemps(folder);
+    // The ordinary 0666 & ~umask mode, so the finished file has the
+    // permissions any new file gets.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      const int fd = calls_.Open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (fd >= 0) return MakeFile(fd, {}, folder, *finalPath);
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return Fail(errno);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string temp = folder + ".tarvola-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(stamp % 1000000007ULL) + "-" + std::to_string(counter++) + ".tmp";
-      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) return std::unique_ptr<OutputFile>(std::make_unique<DiskOutputFile>(fd, temp, finalPath));
+      std::string temp = TempName(folder);
+      const int fd = calls_.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) return MakeFile(fd, std::move(temp), folder, *finalPath);
       if (errno != EEXIST) return Fail(errno);
     }
     return Fail(EEXIST);  // no free temporary name
   }
+
+ private:
+  std::unique_ptr<OutputFile> MakeFile(int fd, std::string temp, const std::string& folder,
+                                       const std::string& finalPath) {
+    return std::make_unique<DiskOutputFile>(calls_, fd, std::move(temp), folder, finalPath);
+  }
+
+  FileCalls& calls_;
 };
 
 }  // namespace
 
+std::unique_ptr<OutputFileSystem> MakeDiskOutputFileSystem(FileCalls& calls) {
+  return std::make_unique<TempAndRenameFileSystem>(calls);
+}
+
 OutputFileSystem& DiskOutputFileSystem() {
-  static TempAndRenameFileSystem files;
+  static FileCalls calls;
+  static TempAndRenameFileSystem files(calls);
   return files;
 }
 

@@ -1,6 +1,9 @@
 // The one way batch conversions write files. Tests substitute their own
-// OutputFileSystem to simulate full disks and failing moves.
+// OutputFileSystem to simulate full disks and failing moves, or their own
+// FileCalls to watch the system calls of the disk output.
 #pragma once
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -20,7 +23,7 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual SystemStatus Write(std::string_view bytes) = 0;
-  // Puts the complete output under its final name.
+  // Puts the complete output under its final name, durably.
   virtual SystemStatus Commit() = 0;
   // Throws the output away. Also what destroying an uncommitted output does.
   virtual void Discard() = 0;
@@ -29,11 +32,32 @@ class OutputFile {
 class OutputFileSystem {
  public:
   virtual ~OutputFileSystem() = default;
-  // Starts an output that will replace finalPath.
+  // Starts an output that will replace finalPath (through a symbolic link:
+  // its target). Fails before anything is written when the name cannot be.
   virtual Expected<std::unique_ptr<OutputFile>, int> Create(const std::string& finalPath) = 0;
 };
 
-// Writes to a temporary file beside finalPath and renames it over finalPath.
+// The system calls of the disk output, as the system has them (-1 and errno
+// on failure).
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual ssize_t Write(int fd, const void* data, std::size_t size);
+  virtual int Sync(int fd);
+  virtual int Close(int fd);
+  // Gives the open anonymous file fd the name path.
+  virtual int Link(int fd, const char* path);
+  virtual int Rename(const char* from, const char* to);
+  virtual int Unlink(const char* path);
+  // Makes the folder's entries (a rename into it) durable.
+  virtual int SyncFolder(const char* folder);
+};
+
+// Writes to a temporary file in the output's folder (an anonymous one where
+// the file system has them, so that a crash leaves nothing behind), syncs it,
+// renames it over the final name and syncs the folder.
+std::unique_ptr<OutputFileSystem> MakeDiskOutputFileSystem(FileCalls& calls);
 OutputFileSystem& DiskOutputFileSystem();
 
 }  // namespace tarvola::convert

@@ -5,37 +5,67 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "convert/line_scan.h"
 
 namespace tarvola::convert {
+namespace {
+
+BatchFailure Stopped(BatchError kind, int systemError = 0) { return BatchFailure{kind, {}, {}, systemError}; }
+
+// The smallest block the reader cuts for short-lined input.
+constexpr std::size_t kMinAdaptedBlock = std::size_t{64} << 10;
+// Input bytes converted or waiting to be written, over all blocks: with the
+// line limit this bounds the memory of a run.
+constexpr std::size_t kInFlightBudget = std::size_t{16} << 20;
+
+}  // namespace
+
+void BlockReader::Adapt(std::size_t inBytes, std::size_t outBytes) {
+  std::size_t target = blockSize_;
+  if (outBytes > inBytes && inBytes > 0) {
+    const double scaled = static_cast<double>(blockSize_) * static_cast<double>(inBytes) / static_cast<double>(outBytes);
+    target = std::max(std::min(blockSize_, kMinAdaptedBlock), static_cast<std::size_t>(scaled));
+  }
+  target_.store(target, std::memory_order_relaxed);
+}
 
 BatchStatus BlockReader::Fill(Block& block) {
   block.in.swap(carry_);
   carry_.clear();
+  const std::size_t target = target_.load(std::memory_order_relaxed);
+  // block.in[0, scanned) holds no line end: each byte is looked at once.
+  std::size_t scanned = 0;
   std::size_t cut = 0;
   for (;;) {
-    if (!eof_ && block.in.size() < blockSize_) {
-      if (auto r = input_.ReadMore(block.in, blockSize_ - block.in.size() + 1, eof_); !r) return r;
+    if (!eof_ && block.in.size() < target) {
+      if (auto r = input_.ReadMore(block.in, target - block.in.size() + 1, eof_); !r) return r;
       continue;
     }
-    cut = FindCut(block.in, eof_);
+    cut = FindCut(block.in, eof_, scanned);
     if (cut > 0 || eof_) break;
-    // A single line longer than the block: read on until it ends.
-    if (auto r = input_.ReadMore(block.in, blockSize_, eof_); !r) return r;
+    // A single line longer than the block: read on until it ends, in ever
+    // larger reads, up to the limit.
+    if (block.in.size() > kMaxLineBytes) return Fail(Stopped(BatchError::LineTooLong));
+    // A CR at the very end may still pair with an LF: look at it again.
+    scanned = block.in.size() - 1;
+    // Reads grow with the line, and stop just past the limit.
+    const std::size_t want = std::min(std::max(target, block.in.size()), kMaxLineBytes + 2 - block.in.size());
+    if (auto r = input_.ReadMore(block.in, want, eof_); !r) return r;
   }
   carry_.assign(block.in, cut, std::string::npos);
   block.in.resize(cut);
+  offset_ += cut;
   block.inputEnd = input_.bytesRead() - carry_.size();
   return {};
 }
 
 namespace {
-
-BatchFailure Stopped(BatchError kind, int systemError = 0) { return BatchFailure{kind, {}, {}, systemError}; }
 
 // Numbers the flagged lines of a block whose first line is number first. Only
 // blocks with flags are walked, so a clean run pays nothing here.
@@ -72,27 +102,46 @@ BatchStatus WriteBlock(const Block& b, OutputFile& output, const Progress& progr
 
 // Converts blocks on a pool of worker threads while a writer thread writes
 // the finished ones in input order; the calling thread only reads. At most
-// maxBlocks blocks exist at once, which bounds the memory.
+// maxBlocks blocks and about kInFlightBudget input bytes exist at once, which
+// bounds the memory.
 class ParallelRun {
  public:
   ParallelRun(const BlockConverter& convert, unsigned threads, OutputFile& output, const Progress& progress,
-              std::uint64_t inputSize, const LineNumbering& numbering)
+              std::uint64_t inputSize, const LineNumbering& numbering, BlockReader& reader,
+              const std::function<void()>& beforeThreadStart)
       : convert_(convert),
         output_(output),
         progress_(progress),
         inputSize_(inputSize),
         numbering_(numbering),
+        reader_(reader),
         maxBlocks_(std::min<std::size_t>(2 * threads + 2, 48)) {
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
-    writer_ = std::thread([this] { Write(); });
+    // A system that refuses more threads (a process limit) gets the run on
+    // those that started.
+    try {
+      if (beforeThreadStart) beforeThreadStart();
+      writer_ = std::thread([this] { Write(); });
+      for (unsigned i = 0; i < threads; ++i) {
+        if (beforeThreadStart) beforeThreadStart();
+        workers_.emplace_back([this] { Work(); });
+      }
+    } catch (const std::system_error&) {
+    }
   }
 
   ~ParallelRun() { Finish(); }
 
+  // Whether the writer and at least one worker run.
+  bool running() const { return writer_.joinable() && !workers_.empty(); }
+  unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
+
   // An empty block for the reader; nullptr once the run has stopped.
   Block* TakeBlock() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return stop_ || !spare_.empty() || blocks_.size() < maxBlocks_; });
+    changed_.wait(lock, [this] {
+      return stop_ || ((!spare_.empty() || blocks_.size() < maxBlocks_) &&
+                       (order_.empty() || inFlight_ < kInFlightBudget));
+    });
     if (stop_) return nullptr;
     if (!spare_.empty()) {
       Block* b = spare_.back();
@@ -107,6 +156,7 @@ class ParallelRun {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       b->done = false;
+      inFlight_ += b->in.size();
       jobs_.push_back(b);
       order_.push_back(b);
     }
@@ -153,8 +203,19 @@ class ParallelRun {
       jobs_.pop_front();
       const bool skip = stop_;
       lock.unlock();
-      if (!skip) convert_(*b);
+      bool outOfMemory = false;
+      if (!skip) {
+        try {
+          convert_(*b);
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
+        }
+      }
       lock.lock();
+      if (outOfMemory && !stop_) {
+        stopReason_ = Stopped(BatchError::OutOfMemory);
+        stop_ = true;
+      }
       b->done = true;
       changed_.notify_all();
     }
@@ -170,11 +231,19 @@ class ParallelRun {
       Block* b = order_.front();
       order_.pop_front();
       lock.unlock();
-      BatchStatus written = WriteBlock(*b, output_, progress_, inputSize_, numbering_, records_);
+      BatchStatus written;
+      try {
+        written = WriteBlock(*b, output_, progress_, inputSize_, numbering_, records_);
+      } catch (const std::bad_alloc&) {
+        written = Fail(Stopped(BatchError::OutOfMemory));
+      }
+      reader_.Adapt(b->in.size(), b->out.size());
+      const std::size_t size = b->in.size();
       b->in.clear();
       b->out.clear();
       b->flags.clear();
       lock.lock();
+      inFlight_ -= size;
       spare_.push_back(b);
       if (!written) {
         if (!stop_) stopReason_ = written.error();
@@ -189,6 +258,7 @@ class ParallelRun {
   const Progress& progress_;
   const std::uint64_t inputSize_;
   const LineNumbering& numbering_;
+  BlockReader& reader_;
   const std::size_t maxBlocks_;
   std::vector<std::thread> workers_;
   std::thread writer_;
@@ -198,6 +268,7 @@ class ParallelRun {
   std::vector<Block*> spare_;
   std::deque<Block*> jobs_;
   std::deque<Block*> order_;
+  std::size_t inFlight_ = 0;
   bool inputDone_ = false;
   bool stop_ = false;
   bool shutdown_ = false;
@@ -205,35 +276,56 @@ class ParallelRun {
   std::uint64_t records_ = 0;  // written by the writer thread only
 };
 
+Expected<BlocksDone, BatchFailure> RunOnOneThread(BlockReader& reader, const BlockConverter& convert,
+                                                  OutputFile& output, const Progress& progress,
+                                                  std::uint64_t inputSize, const LineNumbering& numbering) {
+  BlocksDone done;
+  Block b;
+  do {
+    if (auto r = reader.Fill(b); !r) return Fail(r.error());
+    b.flags.clear();
+    convert(b);
+    if (auto w = WriteBlock(b, output, progress, inputSize, numbering, done.records); !w) return Fail(w.error());
+    reader.Adapt(b.in.size(), b.out.size());
+  } while (!reader.finished());
+  return done;
+}
+
 }  // namespace
 
-Expected<std::uint64_t, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert,
-                                                 unsigned threads, OutputFile& output, const Progress& progress,
-                                                 std::uint64_t inputSize, const LineNumbering& numbering) {
-  std::uint64_t records = 0;
-  if (threads <= 1) {
-    Block b;
-    do {
-      if (auto r = reader.Fill(b); !r) return Fail(r.error());
-      b.flags.clear();
-      convert(b);
-      if (auto w = WriteBlock(b, output, progress, inputSize, numbering, records); !w) return Fail(w.error());
-    } while (!reader.finished());
-    return records;
-  }
-  ParallelRun run(convert, threads, output, progress, inputSize, numbering);
-  while (Block* b = run.TakeBlock()) {
-    if (auto r = reader.Fill(*b); !r) {
-      // The reader's failure outranks whatever the writer meets meanwhile.
-      run.Abort(r.error());
-      run.Finish();
-      return Fail(r.error());
+Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert, unsigned threads,
+                                             OutputFile& output, const Progress& progress, std::uint64_t inputSize,
+                                             const LineNumbering& numbering,
+                                             const std::function<void()>& beforeThreadStart) {
+  try {
+    if (threads <= 1) return RunOnOneThread(reader, convert, output, progress, inputSize, numbering);
+    std::optional<ParallelRun> run(std::in_place, convert, threads, output, progress, inputSize, numbering, reader,
+                                   beforeThreadStart);
+    if (!run->running()) {
+      run.reset();  // not even two threads: the calling thread does it all
+      return RunOnOneThread(reader, convert, output, progress, inputSize, numbering);
     }
-    run.Submit(b);
-    if (reader.finished()) break;
+    while (Block* b = run->TakeBlock()) {
+      BatchStatus filled;
+      try {
+        filled = reader.Fill(*b);
+      } catch (const std::bad_alloc&) {
+        filled = Fail(Stopped(BatchError::OutOfMemory));
+      }
+      if (!filled) {
+        // The reader's failure outranks whatever the writer meets meanwhile.
+        run->Abort(filled.error());
+        run->Finish();
+        return Fail(filled.error());
+      }
+      run->Submit(b);
+      if (reader.finished()) break;
+    }
+    if (auto stop = run->Finish()) return Fail(*stop);
+    return BlocksDone{run->records(), run->threads()};
+  } catch (const std::bad_alloc&) {
+    return Fail(Stopped(BatchError::OutOfMemory));
   }
-  if (auto stop = run.Finish()) return Fail(*stop);
-  return run.records();
 }
 
 }  // namespace tarvola::convert

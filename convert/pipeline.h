@@ -3,6 +3,7 @@
 // written in input order.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,23 +27,43 @@ struct Block {
   bool done = false;
 };
 
+// The longest line a run takes: memory stays bounded whatever the input, and
+// no point file has lines anywhere near this long.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
+
 // Cuts the input into blocks of about blockSize bytes, each ending at a
-// complete line end (or at the input's end).
+// complete line end (or at the input's end). Each read is scanned once, so a
+// long line costs time in proportion to its length.
 class BlockReader {
  public:
   // carry: input already read and not yet converted.
   BlockReader(InputFile& input, std::string carry, bool eof, std::size_t blockSize)
-      : input_(input), carry_(std::move(carry)), eof_(eof), blockSize_(blockSize) {}
+      : input_(input),
+        carry_(std::move(carry)),
+        eof_(eof),
+        blockSize_(blockSize),
+        target_(blockSize),
+        offset_(input.bytesRead() - carry_.size()) {}
 
+  // Fails with LineTooLong (see tooLongAt) for a line over kMaxLineBytes.
   BatchStatus Fill(Block& block);
   // Nothing is left to convert.
   bool finished() const { return eof_ && carry_.empty(); }
+  // The input offset where the line too long begins.
+  std::uint64_t tooLongAt() const { return offset_; }
+
+  // How a converted block grew (any thread): blocks of short lines, whose
+  // output is many times their input, are then cut smaller, so that the
+  // output in flight stays near blockSize a block.
+  void Adapt(std::size_t inBytes, std::size_t outBytes);
 
  private:
   InputFile& input_;
   std::string carry_;
   bool eof_;
   std::size_t blockSize_;
+  std::atomic<std::size_t> target_;
+  std::uint64_t offset_;  // input offset of carry_'s first byte
 };
 
 // Fills block.out, block.lines and block.flags from block.in.
@@ -56,11 +77,18 @@ struct LineNumbering {
   FlaggedLine flagged;
 };
 
-// Converts and writes every block the reader gives, on threads threads (the
-// calling thread reads). A failure has its kind and system error set
-// (OutputFailed, Cancelled or InputUnreadable); the caller adds the paths.
-Expected<std::uint64_t, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert,
-                                                 unsigned threads, OutputFile& output, const Progress& progress,
-                                                 std::uint64_t inputSize, const LineNumbering& numbering);
+struct BlocksDone {
+  std::uint64_t records = 0;
+  unsigned threads = 1;  // the threads that converted: fewer than asked when some could not start
+};
+
+// Converts and writes every block the reader gives, on up to threads threads
+// (the calling thread reads). A failure has its kind and system error set
+// (OutputFailed, Cancelled, InputUnreadable, InputChanged, LineTooLong or
+// OutOfMemory); the caller adds the paths.
+Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert, unsigned threads,
+                                             OutputFile& output, const Progress& progress, std::uint64_t inputSize,
+                                             const LineNumbering& numbering,
+                                             const std::function<void()>& beforeThreadStart = {});
 
 }  // namespace tarvola::convert

@@ -1,10 +1,15 @@
 #include <QApplication>
 
 #include "ui/main_window.h"
+#include "ui/stop_signals.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   tarvola::ui::MainWindow window;
+  // Logging out (SIGTERM) closes the window as its close button does: a
+  // running conversion is cancelled and cleaned up first.
+  tarvola::ui::StopSignals stop;
+  QObject::connect(&stop, &tarvola::ui::StopSignals::stopRequested, &window, &QWidget::close);
   window.show();
   return app.exec();
 }

@@ -360,7 +360,7 @@ void MainWindow::showRunReport(const convert::ReportCounts& counts, std::shared_
     all << line;
   }
   if (total > kept.size()) all << tr("\u2026and %1 more").arg(QLocale().toString(qulonglong(total - kept.size())));
-  if (total > first.size()) first << tr("\u2026");
+  if (total > kFirst) first << tr("\u2026");
 
   auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarvola"), summary, QMessageBox::Ok, this);
   box->setObjectName("RunReport");

@@ -44,6 +44,18 @@ QString DescribeBatchFailure(const convert::BatchFailure& f) {
           .arg(path, SystemReason(f.systemError));
     case BatchError::Cancelled:
       return DescribeCancelledRun(f.path);
+    case BatchError::LineTooLong:
+      return Tr("The input file %1 has a line longer than 16 MiB (line %2): it is not a point file. "
+                "Nothing was changed on the disk.")
+          .arg(path, QLocale().toString(qulonglong(f.line)));
+    case BatchError::InputChanged:
+      return Tr("The input file %1 changed while it was read. Nothing was changed on the disk.").arg(path);
+    case BatchError::OutOfMemory:
+      return Tr("There was not enough memory to convert %1. Nothing was changed on the disk.").arg(path);
+    case BatchError::SameFile:
+      return Tr("The output name %1 leads to the input file itself. Nothing was changed.").arg(path);
+    case BatchError::OutputReadOnly:
+      return Tr("The earlier output %1 is read-only and was not replaced.").arg(path);
   }
   return Tr("The conversion failed.");
 }

@@ -121,7 +121,9 @@ TEST_P(ReportSample, FindingsAndOutputAsListed) {
   std::set<std::pair<std::uint64_t, std::string>> got;
   ReportCounts counted;
   for (std::size_t i = 0; i < findings.size(); ++i) {
-    if (i > 0) EXPECT_LE(findings[i - 1].line, findings[i].line) << "input order";
+    if (i > 0) {
+      EXPECT_LE(findings[i - 1].line, findings[i].line) << "input order";
+    }
     EXPECT_TRUE(got.emplace(findings[i].line, std::string(KindWord(findings[i].kind))).second) << "each kind once";
     ++counted.byKind[static_cast<std::size_t>(findings[i].kind)];
   }
