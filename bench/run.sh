@@ -75,6 +75,29 @@ for dir in geo-to-utm utm-to-geo; do
   fi
 done
 
+# The durable end of a run: the output synced before its rename, the folder
+# after it (the calls as strace counts them, when it is installed).
+fresh
+if command -v strace >/dev/null; then
+  strace -f -c -e trace=fsync,fdatasync,rename,renameat,renameat2,linkat -o "$scratch/strace.txt" \
+    $bench convert geo-to-utm "$scratch/geo.csv" --ignore-first-field | sed 's/^/syncs: run with strace: /'
+  awk '$NF ~ /^(fsync|fdatasync|rename|renameat|renameat2|linkat)$/ {printf "  %s: %s call(s)\n", $NF, $4}' \
+    "$scratch/strace.txt"
+else
+  echo "syncs: strace not installed (apt-get install strace) to count them"
+fi
+
+# A file without any line end: time in proportion to its size up to the line
+# limit (16 MiB), then refused at once whatever its size.
+echo "no line end (geo-to-utm, one line of digits):"
+for mb in 1 4 16 64 512; do
+  head -c $((mb * 1000000)) /dev/zero | tr '\0' '7' > "$scratch/noend.csv"
+  /usr/bin/time -o "$scratch/time.txt" -f '%e s, peak RSS %M KB' \
+    $bench convert geo-to-utm "$scratch/noend.csv" >/dev/null 2>"$scratch/noend.err" || true
+  printf '  %s MB: %s %s\n' "$mb" "$(cat "$scratch/time.txt" | tail -n 1)" "$(grep -q 'longer than' "$scratch/noend.err" && echo '(refused: line too long)')"
+  rm -f "$scratch/noend.csv" "$scratch/noend_UTM.csv"
+done
+
 if [ $memory = 1 ]; then
   echo "memory (geo-to-utm, all cores):"
   for size in 10M 1G 10G; do
