@@ -205,7 +205,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     BatchFailure f = records.error();
     // The pipeline says what stopped it; the paths are known here.
     const bool aboutInput = f.kind == BatchError::InputUnreadable || f.kind == BatchError::InputChanged ||
-                            f.kind == BatchError::LineTooLong;
+                            f.kind == BatchError::LineTooLong || f.kind == BatchError::OutOfMemory;
     f.path = aboutInput ? inputPath : outputPath;
     if (f.kind == BatchError::LineTooLong) f.line = LineAt(inputPath, reader.tooLongAt());
     return failed(std::move(f));
