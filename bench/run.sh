@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target tarvola-bench tarvola-baseline >/dev/null
+cmake --build build --target tarvola-bench tarvola-baseline tarvola-convert >/dev/null
 bench=build/bench/tarvola-bench
 baseline=build/bench/tarvola-baseline
 scratch=$(mktemp -d "$scratch_parent/tarvola-bench-XXXXXX")
@@ -74,6 +74,15 @@ for dir in geo-to-utm utm-to-geo; do
     bash bench/peers.sh "$in" "$all" | sed 's/^/  /' || true
   fi
 done
+
+# The command-line twin, by file and through pipes, on the geo input.
+convert_cli=build/cli/tarvola-convert
+if [ -x $convert_cli ]; then
+  file_t=$(best_of_3 sh -c "/usr/bin/time -f %e $convert_cli to-utm --lead -q '$scratch/geo.csv' 2>&1 >/dev/null | tail -n 1 | sed 's/^/x in /; s/\$/ s/'")
+  pipe_t=$(best_of_3 sh -c "{ /usr/bin/time -f %e sh -c \"cat '$scratch/geo.csv' | $convert_cli to-utm --lead -q - | cat > '$scratch/pipe_out.csv'\"; } 2>&1 | tail -n 1 | sed 's/^/x in /; s/\$/ s/'")
+  printf 'tarvola-convert to-utm: by file %s s, through pipes %s s (%.2fx)\n' "$file_t" "$pipe_t" "$(echo "$pipe_t / $file_t" | bc -l)"
+  rm -f "$scratch/pipe_out.csv"
+fi
 
 # The durable end of a run: the output synced before its rename, the folder
 # after it (the calls as strace counts them, when it is installed).

@@ -22,6 +22,7 @@
 
 #include "cli/messages.h"
 #include "cli/report_text.h"
+#include "cli/stop_signals.h"
 #include "convert/batch.h"
 #include "geodesy/geodesy.h"
 
@@ -125,25 +126,6 @@ int Generate(int argc, char** argv) {
   return 0;
 }
 
-// A signal that ends the program stops the run as Cancel does (the
-// temporary file removed, the earlier output kept); the program then ends by
-// the signal, as the shell expects.
-volatile std::sig_atomic_t g_stopSignal = 0;
-extern "C" void StopOnSignal(int sig) { g_stopSignal = sig; }
-
-void CatchStopSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = StopOnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-}
-
-[[noreturn]] void EndBySignal(int sig) {
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-  std::_Exit(128 + sig);
-}
-
 int Convert(int argc, char** argv) {
   if (argc < 4) return Usage();
   const std::string direction = argv[2];
@@ -173,8 +155,8 @@ int Convert(int argc, char** argv) {
     };
   }
   utm.decimalSeparator = ".";
-  CatchStopSignals();
-  settings.progress = [](std::uint64_t, std::uint64_t) { return g_stopSignal == 0; };
+  tarvola::cli::CatchStopSignals();
+  settings.progress = [](std::uint64_t, std::uint64_t, std::uint64_t) { return tarvola::cli::StopSignal() == 0; };
   const auto start = std::chrono::steady_clock::now();
   if (direction != "geo-to-utm" && direction != "utm-to-geo") return Usage();
   const tarvola::convert::BatchResult r = direction == "geo-to-utm"
@@ -183,7 +165,7 @@ int Convert(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!r) {
     std::fprintf(stderr, "%s\n", tarvola::cli::DescribeFailure(r.error()).c_str());
-    if (g_stopSignal != 0) EndBySignal(g_stopSignal);
+    if (const int sig = tarvola::cli::StopSignal()) tarvola::cli::EndBySignal(sig);
     return 1;
   }
   if (report) std::fprintf(stderr, "%s\n", tarvola::cli::ReportSummary(r->report).c_str());

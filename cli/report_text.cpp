@@ -113,6 +113,9 @@ std::string ReportLine(std::string_view path, const Finding& f) {
 }
 
 std::string ReportSummary(const convert::ReportCounts& c) {
+  if (c.clean()) {
+    return "Report: no line needs a look (" + std::to_string(c.lines) + (c.lines == 1 ? " line)" : " lines)");
+  }
   std::string out = "Report: " + std::to_string(c.flaggedLines) + " of " + std::to_string(c.lines) +
                     (c.lines == 1 ? " line" : " lines") + (c.flaggedLines == 1 ? " needs" : " need") + " a look";
   std::string kinds;

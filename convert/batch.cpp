@@ -76,14 +76,20 @@ template <typename MakeConverter>
 BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, const BatchSettings& settings,
                             MakeConverter makeConverter) {
   if (inputPath.empty()) return Fail(BatchFailure{BatchError::NoFileSelected, {}, {}, 0});
-  const std::string outputPath = DerivedOutputPath(inputPath, plan.suffix);
+  const bool toStream = settings.outputFd >= 0;
+  const std::string outputPath = toStream                      ? std::string()
+                                 : settings.outputPath.empty() ? DerivedOutputPath(inputPath, plan.suffix)
+                                                               : settings.outputPath;
   auto failed = [&outputPath](BatchFailure f) {
     f.outputPath = outputPath;
     return Fail(std::move(f));
   };
 
   InputFile input;
-  if (auto opened = input.Open(inputPath); !opened) return failed(opened.error());
+  if (auto opened = settings.inputFd >= 0 ? input.Adopt(settings.inputFd, inputPath) : input.Open(inputPath);
+      !opened) {
+    return failed(opened.error());
+  }
 
   const std::size_t blockSize = settings.blockSize ? settings.blockSize : kDefaultBlockSize;
   std::string buf;
@@ -161,7 +167,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   // What stands under the output name: the input itself (through a link), or
   // an earlier output the user made read-only, is not replaced.
   struct stat earlier {};
-  if (::stat(outputPath.c_str(), &earlier) == 0) {
+  if (!toStream && ::stat(outputPath.c_str(), &earlier) == 0) {
     if (input.IsFile(earlier.st_dev, earlier.st_ino)) {
       return failed(BatchFailure{BatchError::SameFile, outputPath, {}, 0});
     }
@@ -174,7 +180,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   auto outputFailed = [&](int systemError) {
     return failed(BatchFailure{BatchError::OutputFailed, outputPath, {}, systemError});
   };
-  auto created = files.Create(outputPath);
+  auto created = toStream ? StreamOutput(settings.outputFd) : files.Create(outputPath);
   if (!created) return outputFailed(created.error());
   OutputFile& output = **created;
 
@@ -195,7 +201,9 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
 
   unsigned threads = settings.threads;
   if (threads == 0) {
-    threads = input.size() < kParallelThreshold ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    // A pipe's size is not known: it may be large.
+    const bool large = input.stream() || input.size() >= kParallelThreshold;
+    threads = large ? std::max(1u, std::thread::hardware_concurrency()) : 1;
   }
   BlockReader reader(input, std::move(buf), eof, blockSize);
   auto records = RunBlocks(reader, format.convert, threads, output, settings.progress, input.size(), numbering,

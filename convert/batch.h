@@ -39,9 +39,17 @@ struct BatchSettings {
   OutputFileSystem* files = nullptr;  // nullptr: the disk
   unsigned threads = 0;               // 0: one per core for inputs of several MB
   std::size_t blockSize = 0;          // bytes per block, 0: the default
-  // Called between blocks with the input bytes read so far and the input size;
-  // returning false stops the run as cancelled.
-  std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
+  // Called between blocks with the input bytes read so far, the input size
+  // (0 when unknown: a pipe) and the records written so far; returning false
+  // stops the run as cancelled.
+  std::function<bool(std::uint64_t done, std::uint64_t total, std::uint64_t records)> progress;
+  // Where the output goes instead of the derived name (still atomically).
+  std::string outputPath;
+  // A descriptor to read instead of opening the input path (standard input;
+  // the path then only names it), and one to stream the output to, in input
+  // order, instead of a file (nothing is replaced, no temporary file).
+  int inputFd = -1;
+  int outputFd = -1;
   // Told of every finding of the run report in input order (line 0, the run's
   // zone, first); the counts come in the summary either way.
   FindingSink findings;

@@ -9,7 +9,25 @@
 namespace tarvola::convert {
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owned_) ::close(fd_);
+}
+
+BatchStatus InputFile::Adopt(int fd, const std::string& path) {
+  path_ = path;
+  fd_ = fd;
+  owned_ = false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return Fail(Failure(BatchError::InputUnreadable, errno));
+  if (S_ISDIR(st.st_mode)) return Fail(Failure(BatchError::InputNotRegular, EISDIR));
+  stream_ = !S_ISREG(st.st_mode);
+  if (!stream_) {
+    // A redirected file is read from where the descriptor stands.
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    size_ = static_cast<std::uint64_t>(st.st_size - (at > 0 ? at : 0));
+  }
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  return {};
 }
 
 BatchFailure InputFile::Failure(BatchError kind, int systemError) const {

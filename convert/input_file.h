@@ -23,10 +23,14 @@ class InputFile {
   ~InputFile();
 
   BatchStatus Open(const std::string& path);
+  // Reads an open descriptor (standard input), a pipe or a file, named path
+  // in failures; the descriptor is not closed.
+  BatchStatus Adopt(int fd, const std::string& path);
   // Appends up to want bytes to buf; sets eof at the end of the input.
   BatchStatus ReadMore(std::string& buf, std::size_t want, bool& eof);
 
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return size_; }  // 0 for a pipe
+  bool stream() const { return stream_; }
   std::uint64_t bytesRead() const { return bytesRead_; }
   // The file's identity, to recognise it under another name.
   bool IsFile(dev_t device, ino_t inode) const { return device == device_ && inode == inode_; }
@@ -36,6 +40,8 @@ class InputFile {
 
   std::string path_;
   int fd_ = -1;
+  bool owned_ = true;
+  bool stream_ = false;  // not a regular file: no size, read to its end
   std::uint64_t size_ = 0;
   std::uint64_t bytesRead_ = 0;
   dev_t device_ = 0;

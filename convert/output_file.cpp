@@ -210,7 +210,32 @@ class TempAndRenameFileSystem final : public OutputFileSystem {
   FileCalls& calls_;
 };
 
+class StreamOutputFile final : public OutputFile {
+ public:
+  explicit StreamOutputFile(int fd) : fd_(fd) {}
+  SystemStatus Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Fail(errno);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+  SystemStatus Commit() override { return {}; }
+  void Discard() override {}
+
+ private:
+  int fd_;
+};
+
 }  // namespace
+
+Expected<std::unique_ptr<OutputFile>, int> StreamOutput(int fd) {
+  return std::unique_ptr<OutputFile>(std::make_unique<StreamOutputFile>(fd));
+}
 
 std::unique_ptr<OutputFileSystem> MakeDiskOutputFileSystem(FileCalls& calls) {
   return std::make_unique<TempAndRenameFileSystem>(calls);

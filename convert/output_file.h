@@ -58,6 +58,10 @@ class FileCalls {
 // the file system has them, so that a crash leaves nothing behind), syncs it,
 // renames it over the final name and syncs the folder.
 std::unique_ptr<OutputFileSystem> MakeDiskOutputFileSystem(FileCalls& calls);
+
+// The output streamed to an open descriptor (standard output): written as it
+// comes, nothing to commit or throw away.
+Expected<std::unique_ptr<OutputFile>, int> StreamOutput(int fd);
 OutputFileSystem& DiskOutputFileSystem();
 
 }  // namespace tarvola::convert

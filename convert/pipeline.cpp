@@ -96,7 +96,7 @@ BatchStatus WriteBlock(const Block& b, OutputFile& output, const Progress& progr
   if (auto w = output.Write(b.out); !w) return Fail(Stopped(BatchError::OutputFailed, w.error()));
   if (!b.flags.empty() && numbering.flagged) NumberFlags(b, numbering.firstLine + records, numbering.flagged);
   records += b.lines;
-  if (progress && !progress(b.inputEnd, inputSize)) return Fail(Stopped(BatchError::Cancelled));
+  if (progress && !progress(b.inputEnd, inputSize, records)) return Fail(Stopped(BatchError::Cancelled));
   return {};
 }
 

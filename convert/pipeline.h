@@ -68,7 +68,7 @@ class BlockReader {
 
 // Fills block.out, block.lines and block.flags from block.in.
 using BlockConverter = std::function<void(Block&)>;
-using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+using Progress = std::function<bool(std::uint64_t done, std::uint64_t total, std::uint64_t records)>;
 // Told of every flagged line in input order, with its line number.
 using FlaggedLine = std::function<void(std::string_view line, std::uint64_t number, KindSet kinds)>;
 

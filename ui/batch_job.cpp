@@ -20,7 +20,7 @@ BatchJob::BatchJob(Run run, convert::OutputFileSystem* files, std::string report
     // finished, when the thread has let go of it.
     settings.findings = [report = report_.get()](const convert::Finding& f) { report->add(f); };
     // Called from the conversion's threads: atomics only.
-    settings.progress = [this](std::uint64_t done, std::uint64_t total) {
+    settings.progress = [this](std::uint64_t done, std::uint64_t total, std::uint64_t) {
       done_ = done;
       total_ = total;
       return !cancelled_.load();

@@ -118,7 +118,7 @@ TEST_F(Durability, ANameTooLongFailsBeforeConverting) {
   WriteFileBytes(longInput, kInput);
   bool converted = false;
   BatchSettings s;
-  s.progress = [&converted](std::uint64_t, std::uint64_t) { return converted = true; };
+  s.progress = [&converted](std::uint64_t, std::uint64_t, std::uint64_t) { return converted = true; };
   const BatchResult r = RunGeo(longInput, s);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, BatchError::OutputFailed);
@@ -134,7 +134,7 @@ TEST_F(Durability, AnInputThatShrinksWhileReadFails) {
   BatchSettings s;
   s.threads = 1;
   s.blockSize = 4096;
-  s.progress = [this](std::uint64_t, std::uint64_t) {
+  s.progress = [this](std::uint64_t, std::uint64_t, std::uint64_t) {
     ::truncate(input.c_str(), 10000);
     return true;
   };

@@ -1,0 +1,279 @@
+// tarvola-convert run as a subprocess: the golden batch, report and point
+// cases by file and by pipe, exit statuses, usage errors and failing files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/golden.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using tarvola::testing::GoldenRow;
+using tarvola::testing::JsonText;
+using tarvola::testing::ReadFileBytes;
+using tarvola::testing::WriteFileBytes;
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct Ran {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program in folder with args; stdinFile empty: no standard input.
+Ran RunCli(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinFile = "") {
+  std::string cmd = "cd " + Quote(folder) + " && exec " + Quote(TARVOLA_CONVERT);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " < " + (stdinFile.empty() ? std::string("/dev/null") : Quote(stdinFile));
+  cmd += " > " + Quote(folder + "/.stdout") + " 2> " + Quote(folder + "/.stderr");
+  const int raw = std::system(cmd.c_str());
+  Ran r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFileBytes(folder + "/.stdout"),
+        ReadFileBytes(folder + "/.stderr")};
+  std::filesystem::remove(folder + "/.stdout");
+  std::filesystem::remove(folder + "/.stderr");
+  return r;
+}
+
+// The command line of a manifest row (batch and report manifests share columns).
+std::vector<std::string> FileArgs(const GoldenRow& r) {
+  const bool toUtm = r.at("direction") == "geo2utm";
+  std::vector<std::string> a = {toUtm ? "to-utm" : "to-geo"};
+  if (r.at("ignore_first_row") == "1") a.push_back("--header");
+  if (r.at("skip_lead") == "1") a.push_back("--lead");
+  if (r.at("coord_order").back() == '1') a.push_back(toUtm ? "--lat-first" : "--north-first");
+  if (r.at("dms") == "1") a.push_back("--dms");
+  if (!toUtm) {
+    a.push_back("--zone=" + JsonText(r.at("zone_text")));
+    if (r.at("south") == "1") a.push_back("--south");
+  }
+  return a;
+}
+
+std::string Derived(const GoldenRow& r) {
+  const std::string& in = r.at("input");
+  return in.substr(0, in.size() - 4) + (r.at("direction") == "geo2utm" ? "_UTM" : "_GEO") + ".csv";
+}
+
+class CliBatchGolden : public ::testing::TestWithParam<GoldenRow> {};
+
+TEST_P(CliBatchGolden, ByFileAndByPipe) {
+  const GoldenRow& r = GetParam();
+  SCOPED_TRACE(r.at("id") + ": " + r.at("description"));
+  tarvola::testing::TempDir dir;
+  const std::string source = tarvola::testing::GoldenDir() + "/batch/" + r.at("input");
+  std::filesystem::copy_file(source, dir / r.at("input"));
+  const std::string& expected = r.at("expected");
+
+  std::vector<std::string> args = FileArgs(r);
+  args.push_back(r.at("input"));
+  const Ran byFile = RunCli(dir.path(), args);
+  args.back() = "-";
+  const Ran byPipe = RunCli(dir.path(), args, source);
+  if (expected.rfind("ERROR:", 0) == 0) {
+    EXPECT_EQ(byFile.status, 1) << byFile.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / Derived(r)));
+    EXPECT_EQ(byPipe.status, 1) << byPipe.err;
+    EXPECT_EQ(byPipe.out, "") << "nothing of a failed file is written";
+    return;
+  }
+  const std::string want = ReadFileBytes(tarvola::testing::GoldenDir() + "/batch/" + expected);
+  EXPECT_TRUE(byFile.status == 0 || byFile.status == 3) << byFile.err;
+  EXPECT_EQ(ReadFileBytes(dir / Derived(r)), want);
+  EXPECT_EQ(byPipe.status, byFile.status) << byPipe.err;
+  EXPECT_EQ(byPipe.out, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifest, CliBatchGolden,
+                         ::testing::ValuesIn(tarvola::testing::ReadGoldenTable("batch/MANIFEST.tsv")),
+                         [](const auto& info) { return info.param.at("id"); });
+
+std::set<std::pair<std::uint64_t, std::string>> ListedFindings(const std::string& json) {
+  std::set<std::pair<std::uint64_t, std::string>> out;
+  const std::regex pair(R"re(\[\s*(\d+)\s*,\s*"([a-z-]+)"\s*\])re");
+  for (std::sregex_iterator i(json.begin(), json.end(), pair), end; i != end; ++i) {
+    out.emplace(std::stoull((*i)[1]), (*i)[2]);
+  }
+  return out;
+}
+
+// Findings as stderr lists them: "PATH:LINE: KIND: ..." and "PATH: KIND: ...".
+std::set<std::pair<std::uint64_t, std::string>> PrintedFindings(const std::string& err, const std::string& path) {
+  std::set<std::pair<std::uint64_t, std::string>> out;
+  std::istringstream lines(err);
+  const std::regex withLine("^" + path + R"re(:(\d+): ([a-z-]+): .+)re");
+  const std::regex runWide("^" + path + R"re(: ([a-z-]+): .+)re");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, withLine)) out.emplace(std::stoull(m[1]), m[2]);
+    else if (std::regex_match(line, m, runWide)) out.emplace(0, m[1]);
+  }
+  return out;
+}
+
+class CliReportSample : public ::testing::TestWithParam<GoldenRow> {};
+
+TEST_P(CliReportSample, FindingsOnStandardErrorByFileAndByPipe) {
+  const GoldenRow& r = GetParam();
+  SCOPED_TRACE(r.at("id") + ": " + r.at("description"));
+  tarvola::testing::TempDir dir;
+  const std::string source = tarvola::testing::GoldenDir() + "/report/" + r.at("input");
+  std::filesystem::copy_file(source, dir / r.at("input"));
+  const auto listed = ListedFindings(r.at("findings"));
+  const std::string want = ReadFileBytes(tarvola::testing::GoldenDir() + "/report/" + r.at("expected"));
+
+  std::vector<std::string> args = FileArgs(r);
+  args.push_back("--report");
+  args.push_back(r.at("input"));
+  const Ran byFile = RunCli(dir.path(), args);
+  EXPECT_EQ(byFile.status, listed.empty() ? 0 : 3) << byFile.err;
+  EXPECT_EQ(ReadFileBytes(dir / Derived(r)), want);
+  EXPECT_EQ(PrintedFindings(byFile.err, r.at("input")), listed) << byFile.err;
+
+  args.back() = "-";
+  const Ran byPipe = RunCli(dir.path(), args, source);
+  EXPECT_EQ(byPipe.status, byFile.status);
+  EXPECT_EQ(byPipe.out, want);
+  EXPECT_EQ(PrintedFindings(byPipe.err, "-"), listed) << byPipe.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CliReportSample,
+                         ::testing::ValuesIn(tarvola::testing::ReadGoldenTable("report/MANIFEST.tsv")),
+                         [](const auto& info) { return info.param.at("id"); });
+
+// The golden points with "." as the decimal point, the command line's.
+std::vector<GoldenRow> DotPoints() {
+  std::vector<GoldenRow> rows;
+  for (const char* table : {"points.tsv", "points-letters.tsv"}) {
+    for (const GoldenRow& r : tarvola::testing::ReadGoldenTable(table)) {
+      if (JsonText(r.at("sep")) == ".") rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+// The code page's bytes (the degree sign 0xB0) as the terminal's UTF-8.
+std::string Utf8(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+class CliPointGolden : public ::testing::TestWithParam<GoldenRow> {};
+
+TEST_P(CliPointGolden, PrintsWhatTheWindowShows) {
+  const GoldenRow& r = GetParam();
+  SCOPED_TRACE(r.at("op") + " " + r.at("in1") + " " + r.at("in2") + " " + r.at("in3") + " [" + r.at("note") + "]");
+  tarvola::testing::TempDir dir;
+  const bool dms = r.at("dms") == "1";
+  std::vector<std::string> args = {"point"};
+  if (r.at("op") == "GeoToUTM") {
+    args.insert(args.end(), {"to-utm", "--", Utf8(JsonText(r.at("in1"))), Utf8(JsonText(r.at("in2")))});
+  } else {
+    args.insert(args.end(), {"to-geo", "--zone=" + JsonText(r.at("in3"))});
+    if (r.at("south") == "1") args.push_back("--south");
+    args.insert(args.end(), {"--", JsonText(r.at("in1")), JsonText(r.at("in2"))});
+  }
+  if (dms) args.insert(args.begin() + 2, "--dms");
+  const Ran ran = RunCli(dir.path(), args);
+  if (r.at("op") == "GeoToUTM") {
+    const std::string hemisphere = r.at("out4") == "South" ? "South" : "North";
+    EXPECT_EQ(ran.out, JsonText(r.at("out1")) + "," + JsonText(r.at("out2")) + "," + JsonText(r.at("out3")) + "," +
+                           hemisphere + "\n");
+    EXPECT_TRUE(ran.status == 0 || ran.status == 3) << ran.err;
+  } else if (r.at("out1") == "ERROR") {
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_NE(ran.err.find(r.at("out2")), std::string::npos) << "names the argument: " << ran.err;
+  } else {
+    EXPECT_EQ(ran.out, Utf8(JsonText(r.at("out2"))) + "," + Utf8(JsonText(r.at("out1"))) + "\n");
+    EXPECT_TRUE(ran.status == 0 || ran.status == 3) << ran.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, CliPointGolden, ::testing::ValuesIn(DotPoints()),
+                         [](const auto& info) { return info.param.at("op") + "_" + std::to_string(info.index); });
+
+TEST(Cli, UsageErrorsAndPointStatuses) {
+  tarvola::testing::TempDir dir;
+  WriteFileBytes(dir / "a.csv", "1,2\n");
+  WriteFileBytes(dir / "b.csv", "1,2\n");
+  const struct { std::vector<std::string> args; int status; } cases[] = {
+      {{}, 2},
+      {{"to-utm"}, 2},                                  // no FILE
+      {{"to-geo", "a.csv"}, 2},                         // no zone
+      {{"to-utm", "--bogus", "a.csv"}, 2},
+      {{"to-utm", "-o", "out.csv", "a.csv", "b.csv"}, 2},
+      {{"point", "to-utm", "16.37"}, 2},
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+      {{"point", "to-utm", "-16.37", "48.21"}, 0},      // negative values are values
+      {{"point", "to-utm", "--dms", "-16-22-10", "48-12-30"}, 0},
+      {{"point", "to-utm", "abc", "48.21"}, 3},         // converted, flagged
+      {{"point", "to-geo", "--zone", "-3", "500000", "0"}, 3},
+      {{"point", "to-geo", "--zone", "33", "x", "0"}, 1},  // refused
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    const Ran ran = RunCli(dir.path(), c.args);
+    EXPECT_EQ(ran.status, c.status) << shown << "\n" << ran.err;
+    if (c.status == 2) {
+      EXPECT_NE(ran.err.find("--help"), std::string::npos) << shown;
+    }
+  }
+}
+
+TEST(Cli, AFailingFileAmongGoodOnesFailsAloneAndOutranksFindings) {
+  tarvola::testing::TempDir dir;
+  WriteFileBytes(dir / "good.csv", "105,0\r\n");
+  WriteFileBytes(dir / "flagged.csv", "abc,0\r\n");
+  WriteFileBytes(dir / "flagged_UTM.csv", "earlier");
+  const Ran ran = RunCli(dir.path(), {"to-utm", "good.csv", "missing.csv", "flagged.csv"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.err.find("missing.csv"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir / "good_UTM.csv"), "48,500000,0,\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "flagged_UTM.csv"), "31,166021.443,0,\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing_UTM.csv"));
+
+  // -o writes there, and a clean run says nothing is wrong.
+  const Ran clean = RunCli(dir.path(), {"to-utm", "-o", "elsewhere.csv", "good.csv"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(ReadFileBytes(dir / "elsewhere.csv"), "48,500000,0,\r\n");
+  const Ran quiet = RunCli(dir.path(), {"to-utm", "--quiet", "flagged.csv"});
+  EXPECT_EQ(quiet.status, 3);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST(Cli, OnlyTheFirstTenFindingsUnlessAsked) {
+  tarvola::testing::TempDir dir;
+  std::string bad;
+  for (int i = 0; i < 25; ++i) bad += "abc,0\r\n";
+  WriteFileBytes(dir / "bad.csv", bad);
+  const Ran some = RunCli(dir.path(), {"to-utm", "bad.csv"});
+  EXPECT_EQ(PrintedFindings(some.err, "bad.csv").size(), 10u);
+  EXPECT_NE(some.err.find("and 15 more (--report lists all)"), std::string::npos) << some.err;
+  const Ran all = RunCli(dir.path(), {"to-utm", "--report", "bad.csv"});
+  EXPECT_EQ(PrintedFindings(all.err, "bad.csv").size(), 25u);
+}
+
+}  // namespace
