@@ -130,13 +130,15 @@ int RunFiles(const FileRun& run, bool toUtm) {
       progress.Show(done, total, records);
       return cli::StopSignal() == 0;
     };
-    std::uint64_t findings = 0;
-    settings.findings = [&](const convert::Finding& f) {
-      ++findings;
-      if (run.quiet || (!run.report && findings > kListedFindings)) return;
-      progress.Clear();
-      std::fprintf(stderr, "%s\n", cli::ReportLine(name, f).c_str());
-    };
+    std::uint64_t listed = 0;
+    if (!run.quiet) {
+      if (!run.report) settings.findingLimit = kListedFindings;
+      settings.findings = [&](const convert::Finding& f) {
+        ++listed;
+        progress.Clear();
+        std::fprintf(stderr, "%s\n", cli::ReportLine(name, f).c_str());
+      };
+    }
     const std::string inputPath = stdinInput ? "standard input" : name;
     convert::BatchResult r = [&] {
       if (toUtm) {
@@ -168,9 +170,11 @@ int RunFiles(const FileRun& run, bool toUtm) {
     }
     if (!r->report.clean()) flagged = true;
     if (run.quiet) continue;
-    if (!run.report && findings > kListedFindings) {
+    std::uint64_t findings = 0;
+    for (std::uint64_t n : r->report.byKind) findings += n;
+    if (findings > listed) {
       std::fprintf(stderr, "%s\n",
-                   ("\u2026and " + std::to_string(findings - kListedFindings) + " more (--report lists all)").c_str());
+                   ("\u2026and " + std::to_string(findings - listed) + " more (--report lists all)").c_str());
     }
     std::fprintf(stderr, "Summary for %s. %s\n", name.c_str(), cli::ReportSummary(r->report).c_str());
   }

@@ -136,7 +136,12 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   const RunFormat format = std::move(*made);
 
   ReportCounts counts;
-  const FindingSink& sink = settings.findings;
+  // The caller's sink, up to its limit; past it only the counts are kept.
+  std::uint64_t told = 0;
+  const FindingSink limited = [&](const Finding& f) {
+    if (told++ < settings.findingLimit) settings.findings(f);
+  };
+  const FindingSink& sink = settings.findings ? limited : settings.findings;
   auto count = [&counts](KindSet kinds) {
     for (std::size_t k = 0; k < kFindingKinds; ++k) counts.byKind[k] += (kinds >> k) & 1u;
   };
@@ -161,7 +166,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   numbering.flagged = [&](std::string_view line, std::uint64_t number, KindSet kinds) {
     count(kinds);
     ++counts.flaggedLines;
-    if (sink) format.describe(line, number, sink);
+    if (sink && told < settings.findingLimit) format.describe(line, number, sink);
   };
 
   // What stands under the output name: the input itself (through a link), or

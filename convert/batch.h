@@ -53,6 +53,8 @@ struct BatchSettings {
   // Told of every finding of the run report in input order (line 0, the run's
   // zone, first); the counts come in the summary either way.
   FindingSink findings;
+  // At most this many findings reach the sink (the counts stay exact).
+  std::uint64_t findingLimit = UINT64_MAX;
   // false: no report at all, not even counts; only for measuring its cost.
   bool checkLines = true;
   // Tests: called before each thread is started; throwing std::system_error
