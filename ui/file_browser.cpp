@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "ui/form_layout.h"
+
 namespace tarvola::ui {
 namespace {
 
@@ -140,7 +142,7 @@ void FileBrowser::listFiles() {
 }
 
 void FileBrowser::selectFile(QListWidgetItem* item) {
-  pathLabel_->setText(QDir::toNativeSeparators(QDir(folder_).filePath(item->text())));
+  ShowInLabel(pathLabel_, QDir::toNativeSeparators(QDir(folder_).filePath(item->text())));
 }
 
 }  // namespace tarvola::ui

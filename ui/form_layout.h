@@ -6,16 +6,20 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QString>
 
 #include <span>
+
+class QLabel;
 
 namespace tarvola::ui {
 
 enum class ControlKind { Label, TextBox, Button, CheckBox, RadioButton, DriveList, FolderList, FileList, Picture, Line };
 
 struct ControlSpec {
-  const char* name;     // the form name: objectName and accessible name
+  const char* name;     // the form name: objectName, where tests and robots find it
   ControlKind kind;
+  const char* purpose;  // the accessible name: what the control is for (untranslated)
   const char* caption;  // untranslated; nullptr for none
   QRect twips;
   QColor back = {};     // invalid: the style's own
@@ -35,5 +39,13 @@ QFont FormFont(double points, bool bold = true, bool italic = false);
 
 // The translation context of the form's captions.
 inline constexpr const char* kFormContext = "Venkora";
+
+// The control's purpose, translated (the accessible name).
+QString Purpose(const ControlSpec& spec);
+const ControlSpec* FindControl(const QString& name);
+
+// Sets a label whose text changes (a path), so that a screen reader hears
+// its purpose and its current text.
+void ShowInLabel(QLabel* label, const QString& text);
 
 }  // namespace tarvola::ui

@@ -18,6 +18,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   image->setGeometry(0, 0, 945, 491);
   image->setPixmap(HelpPicture());
   image->setAccessibleName(tr("Usage guide"));
+  image->setAccessibleDescription(HelpText());
 }
 
 }  // namespace tarvola::ui

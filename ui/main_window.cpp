@@ -127,10 +127,10 @@ void MainWindow::buildControls() {
   for (const ControlSpec& spec : FormControls()) {
     QWidget* w = MakeControl(spec);
     w->setParent(this);
-    // Accessibility tools and test robots find each control by its form name;
-    // the description carries its caption for a screen reader's user.
+    // Tests and robots find each control by its form name; a screen reader
+    // announces what it is for, with its caption as the description.
     w->setObjectName(spec.name);
-    w->setAccessibleName(spec.name);
+    w->setAccessibleName(Purpose(spec));
     w->setAccessibleDescription(Caption(spec));
     w->setGeometry(TwipsToPixels(spec.twips));
     if (spec.points > 0) w->setFont(FormFont(spec.points, true, spec.italic));
@@ -328,14 +328,14 @@ void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<cons
   }
   if (!r) {
     if (r.error().kind == convert::BatchError::Cancelled) {
-      outputLabel_->setText(DescribeCancelledRun(r.error().path));
+      ShowInLabel(outputLabel_, DescribeCancelledRun(r.error().path));
     } else {
       showFailure(DescribeBatchFailure(r.error()));
     }
     return;
   }
   const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r->outputPath));
-  outputLabel_->setText(QDir::toNativeSeparators(outputPath));
+  ShowInLabel(outputLabel_, QDir::toNativeSeparators(outputPath));
   noteImage_->show();
   // The new file shows up in the list (same pattern: only a folder change
   // takes up a new "csv File" state).

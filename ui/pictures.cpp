@@ -14,6 +14,39 @@ namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("Pictures", text); }
 
+struct Topic {
+  const char* title;
+  const char* body;
+};
+const Topic kTopics[] = {
+    {"Converting one point",
+     "Type the point's coordinates into the upper part of the window and read the converted "
+     "coordinates there. Converting easting/northing to longitude/latitude needs the zone: click "
+     "\"EN> Long Lat\", type the zone, then \"OK\". Angles are decimal degrees; tick \"DMS\" to type "
+     "and show degree-minute-second values."},
+    {"Degree-minute-second form",
+     "DD-MM-SS.SSSS or DD:MM:SS.SSSS. The \"-\" or \":\" between degrees, minutes and seconds is "
+     "required; the marks \u00b0, ' and \" have no effect. Files whose values carry those marks "
+     "without a separator should first be edited in a text editor, replacing each mark by \"-\" or \":\"."},
+    {"Converting a file",
+     "Comma-separated (csv) files are preferred, but any text file whose fields are separated by "
+     "commas is accepted. Choose the drive, folder and file in the lists, then click the file "
+     "conversion button."},
+    {"The first line",
+     "The first line of a file usually holds field names. With \"Ignor 1st Row\" ticked it is "
+     "carried over into the converted file."},
+    {"Field layouts",
+     "With \"Ignor 1st Field\" ticked: point number, X, Y, Z, code (or point number, longitude, "
+     "latitude, Z, code). With it cleared: X, Y, Z, code (or longitude, latitude, Z, code). The "
+     "fields after the two coordinates, however many, are copied exactly."},
+    {"Y-X or latitude-longitude order",
+     "For files in Y-X or latitude-longitude order tick \"NE_(Lat Long)\" (point number, Y, X, Z, "
+     "code, or point number, latitude, longitude, Z, code)."},
+    {"The converted file",
+     "The converted file is created in the same folder; its name carries \"_UTM\" or \"_GEO\" "
+     "according to the direction, e.g. pts.csv gives pts_UTM.csv."},
+};
+
 }  // namespace
 
 QPixmap CompletionNotePicture() {
@@ -38,39 +71,15 @@ QPixmap CompletionNotePicture() {
   return pix;
 }
 
+QString HelpText() {
+  QString text = Tr("Tarvola - how to use it");
+  for (std::size_t i = 0; i < std::size(kTopics); ++i) {
+    text += "\n" + QString::number(i + 1) + ". " + Tr(kTopics[i].title) + "\n" + Tr(kTopics[i].body);
+  }
+  return text;
+}
+
 QPixmap HelpPicture() {
-  struct Topic {
-    const char* title;
-    const char* body;
-  };
-  static const Topic topics[] = {
-      {"Converting one point",
-       "Type the point's coordinates into the upper part of the window and read the converted "
-       "coordinates there. Converting easting/northing to longitude/latitude needs the zone: click "
-       "\"EN> Long Lat\", type the zone, then \"OK\". Angles are decimal degrees; tick \"DMS\" to type "
-       "and show degree-minute-second values."},
-      {"Degree-minute-second form",
-       "DD-MM-SS.SSSS or DD:MM:SS.SSSS. The \"-\" or \":\" between degrees, minutes and seconds is "
-       "required; the marks \u00b0, ' and \" have no effect. Files whose values carry those marks "
-       "without a separator should first be edited in a text editor, replacing each mark by \"-\" or \":\"."},
-      {"Converting a file",
-       "Comma-separated (csv) files are preferred, but any text file whose fields are separated by "
-       "commas is accepted. Choose the drive, folder and file in the lists, then click the file "
-       "conversion button."},
-      {"The first line",
-       "The first line of a file usually holds field names. With \"Ignor 1st Row\" ticked it is "
-       "carried over into the converted file."},
-      {"Field layouts",
-       "With \"Ignor 1st Field\" ticked: point number, X, Y, Z, code (or point number, longitude, "
-       "latitude, Z, code). With it cleared: X, Y, Z, code (or longitude, latitude, Z, code). The "
-       "fields after the two coordinates, however many, are copied exactly."},
-      {"Y-X or latitude-longitude order",
-       "For files in Y-X or latitude-longitude order tick \"NE_(Lat Long)\" (point number, Y, X, Z, "
-       "code, or point number, latitude, longitude, Z, code)."},
-      {"The converted file",
-       "The converted file is created in the same folder; its name carries \"_UTM\" or \"_GEO\" "
-       "according to the direction, e.g. pts.csv gives pts_UTM.csv."},
-  };
   QPixmap pix(945, 491);
   pix.fill(QColor(250, 250, 245));
   QPainter p(&pix);
@@ -82,19 +91,19 @@ QPixmap HelpPicture() {
   const int columnX[2] = {20, 485};
   int y[2] = {48, 48};
   // The first half of the topics (rounded up) fills the left column.
-  const int topicCount = static_cast<int>(std::size(topics));
+  const int topicCount = static_cast<int>(std::size(kTopics));
   for (int i = 0; i < topicCount; ++i) {
     const int c = i < (topicCount + 1) / 2 ? 0 : 1;
     p.setPen(QColor(0, 0, 160));
     p.setFont(FormFont(10, true));
-    const QString title = QString::number(i + 1) + ". " + Tr(topics[i].title);
+    const QString title = QString::number(i + 1) + ". " + Tr(kTopics[i].title);
     p.drawText(QRect(columnX[c], y[c], columnWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, title);
     y[c] += 22;
     p.setPen(Qt::black);
     p.setFont(FormFont(9, false));
     const QRect box(columnX[c], y[c], columnWidth, 200);
-    const QRect used = p.boundingRect(box, Qt::TextWordWrap, Tr(topics[i].body));
-    p.drawText(box, Qt::TextWordWrap, Tr(topics[i].body));
+    const QRect used = p.boundingRect(box, Qt::TextWordWrap, Tr(kTopics[i].body));
+    p.drawText(box, Qt::TextWordWrap, Tr(kTopics[i].body));
     y[c] += used.height() + 14;
   }
   return pix;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 
 namespace tarvola::ui {
 
@@ -10,5 +11,7 @@ QPixmap CompletionNotePicture();
 
 // The 945 x 491 usage guide of the help window.
 QPixmap HelpPicture();
+// The guide's text, for those who cannot see the picture.
+QString HelpText();
 
 }  // namespace tarvola::ui

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QtTest>
 
 #include <QProgressDialog>
@@ -164,7 +165,7 @@ class MainWindowTest : public QObject {
       QWidget* c = w->findChild<QWidget*>(spec.name);
       QVERIFY2(c && c->parentWidget() == w.get(), spec.name);
       QCOMPARE(c->geometry(), tarvola::ui::TwipsToPixels(spec.twips));
-      QCOMPARE(c->accessibleName(), QString(spec.name));
+      QCOMPARE(c->objectName(), QString(spec.name));
       QString caption;
       if (auto* b = qobject_cast<QAbstractButton*>(c)) caption = b->text();
       if (auto* e = qobject_cast<QLineEdit*>(c)) caption = e->text();
@@ -173,6 +174,45 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(find<QWidget>("Line1")->geometry(), QRect(32, 200, 592, 1));
     QCOMPARE(find<QWidget>("Line2")->geometry(), QRect(32, 160, 592, 1));
+  }
+
+  // A screen reader hears what each control is for, never its form name,
+  // the hidden controls too once revealed; the path labels read their text.
+  void screenReadersHearEachControlsPurpose() {
+    click("Command6");
+    click("Command7");
+    click("Command2");
+    QSet<QString> formNames;
+    for (const tarvola::ui::ControlSpec& spec : tarvola::ui::FormControls()) formNames << spec.name;
+    for (const tarvola::ui::ControlSpec& spec : tarvola::ui::FormControls()) {
+      QWidget* c = find<QWidget>(spec.name);
+      QVERIFY2(c->isVisible(), spec.name);
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+      QVERIFY2(a, spec.name);
+      const QString name = a->text(QAccessible::Name);
+      QVERIFY2(!name.isEmpty() && !formNames.contains(name), qPrintable(QString(spec.name) + ": " + name));
+    }
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("pts.csv"), "105,0\r\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    find<QCheckBox>("Check1")->setChecked(false);
+    find<QCheckBox>("Check2")->setChecked(false);
+    clickFile("pts.csv");
+    runBatch("Command3");
+    const QString output = QDir::toNativeSeparators(tmp.filePath("pts_UTM.csv"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(find<QLabel>("Label5"))->text(QAccessible::Name),
+             "Output file: " + output);
+    QVERIFY(QAccessible::queryAccessibleInterface(find<QLabel>("Label1"))->text(QAccessible::Name).endsWith("pts.csv"));
+
+    click("Command5");
+    QWidget* help = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+      if (t->objectName() == "Form1" && t->isVisible()) help = t;
+    }
+    QVERIFY(help);
+    QAccessibleInterface* guide = QAccessible::queryAccessibleInterface(help->findChild<QLabel*>("Image1"));
+    QVERIFY(guide->text(QAccessible::Description).contains("Converting one point"));
+    help->close();
   }
 
   void pointToUTM_data() {
