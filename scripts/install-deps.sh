@@ -2,7 +2,8 @@
 # Installs what building, running and testing Tarvola needs and is missing
 # (Debian; as root, or through sudo).
 set -euo pipefail
-packages=(cmake g++ ninja-build qt6-base-dev libgtest-dev libcli11-dev help2man clang bc time fonts-dejavu-core)
+packages=(cmake g++ ninja-build qt6-base-dev libgtest-dev libcli11-dev help2man clang bc time fonts-dejavu-core
+          desktop-file-utils appstream lintian dpkg-dev file)
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi

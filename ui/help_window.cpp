@@ -1,6 +1,5 @@
 #include "ui/help_window.h"
 
-#include <QIcon>
 #include <QLabel>
 
 #include "ui/pictures.h"
@@ -10,7 +9,7 @@ namespace tarvola::ui {
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Form1");
   setWindowTitle("Form1");
-  setWindowIcon(QIcon(":/assets/tarvola.png"));
+  setWindowIcon(ProgramIcon());
   // 14235 x 7365 twips; the picture is 14175 x 7365 twips at 0, 0.
   setFixedSize(949, 491);
   auto* image = new QLabel(this);

@@ -5,6 +5,9 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // The desktop matches the running window to its menu entry by this id.
+  QGuiApplication::setDesktopFileName(TARVOLA_APP_ID);
+  QApplication::setApplicationName("Tarvola");
   tarvola::ui::MainWindow window;
   // Logging out (SIGTERM) closes the window as its close button does: a
   // running conversion is cancelled and cleaned up first.

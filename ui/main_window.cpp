@@ -105,7 +105,7 @@ void Paint(QWidget* w, const ControlSpec& spec) {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("Venkora");
   setWindowTitle("Tarvola");
-  setWindowIcon(QIcon(":/assets/tarvola.png"));
+  setWindowIcon(ProgramIcon());
   setFont(FormFont(8.25));
   // 9855 x 7275 twips, fixed: the form is laid out for exactly this size.
   setFixedSize(657, 485);

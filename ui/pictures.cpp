@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QStringList>
 
 #include <iterator>
@@ -69,6 +70,52 @@ QPixmap CompletionNotePicture() {
     y += 17;
   }
   return pix;
+}
+
+QImage IconPicture(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);  // drawn on a 32 x 32 grid
+  const QColor deep(0, 60, 170), sea(70, 150, 235), light(220, 235, 255);
+  // The globe: a disc with two meridians and three parallels.
+  QRadialGradient shade(QPointF(11, 10), 16);
+  shade.setColorAt(0, light);
+  shade.setColorAt(1, sea);
+  p.setBrush(shade);
+  p.setPen(QPen(deep, 1.6));
+  p.drawEllipse(QRectF(3, 3, 24, 24));
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(deep, 0.9));
+  p.drawEllipse(QRectF(9.5, 3, 11, 24));
+  p.drawLine(QPointF(15, 3), QPointF(15, 27));
+  p.drawLine(QPointF(3, 15), QPointF(27, 15));
+  p.drawLine(QPointF(5.2, 9), QPointF(24.8, 9));
+  p.drawLine(QPointF(5.2, 21), QPointF(24.8, 21));
+  // The cross-hair on the point.
+  p.setPen(QPen(QColor(200, 20, 20), 1.4));
+  p.drawEllipse(QRectF(12, 12, 6, 6));
+  p.drawLine(QPointF(15, 0.5), QPointF(15, 8));
+  p.drawLine(QPointF(15, 22), QPointF(15, 29.5));
+  p.drawLine(QPointF(0.5, 15), QPointF(8, 15));
+  p.drawLine(QPointF(22, 15), QPointF(29.5, 15));
+  // The grid square: the UTM side.
+  p.setPen(QPen(deep, 1.0));
+  p.setBrush(QColor(255, 230, 120));
+  p.drawRect(QRectF(19.5, 19.5, 11, 11));
+  p.setPen(QPen(deep, 0.7));
+  for (double x : {23.17, 26.83}) {
+    p.drawLine(QPointF(x, 19.5), QPointF(x, 30.5));
+    p.drawLine(QPointF(19.5, x), QPointF(30.5, x));
+  }
+  return image;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(IconPicture(size)));
+  return icon;
 }
 
 QString HelpText() {

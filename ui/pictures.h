@@ -1,6 +1,8 @@
 // The pictures the window shows, painted from their texts at start-up.
 #pragma once
 
+#include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -11,6 +13,11 @@ QPixmap CompletionNotePicture();
 
 // The 945 x 491 usage guide of the help window.
 QPixmap HelpPicture();
+// The program's icon at size x size pixels: a globe under a cross-hair, and a
+// grid square for the map side. The one source of every icon file.
+QImage IconPicture(int size);
+// The icon at the sizes window managers ask for.
+QIcon ProgramIcon();
 // The guide's text, for those who cannot see the picture.
 QString HelpText();
 

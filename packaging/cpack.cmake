@@ -1,0 +1,21 @@
+# cpack -G DEB in the build folder: tarvola_VERSION_ARCH.deb.
+set(CPACK_PACKAGE_NAME tarvola)
+set(CPACK_PACKAGE_VENDOR "The Tarvola developers")
+set(CPACK_PACKAGE_CONTACT "The Tarvola developers <developers@tarvola.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert coordinates between WGS84 longitude/latitude and UTM")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tarvola converts one point typed into its window, or whole comma-separated
+point files, between WGS84 longitude/latitude and the UTM grid, bit for bit
+as its rules give. tarvola-convert does the same from the command line.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://tarvola.org")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Libraries from dpkg-shlibdeps; the font the window falls back to is no
+# library, so it is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_GENERATOR DEB)
+include(CPack)
