@@ -72,6 +72,45 @@ void FileBrowser::fillDrives() {
   driveIndex_ = current;
 }
 
+void FileBrowser::showDriveOf(const QString& path) {
+  int best = -1;
+  qsizetype longest = -1;
+  for (int i = 0; i < drives_->count(); ++i) {
+    const QString root = drives_->itemData(i).toString();
+    const bool contains = path == root || path.startsWith(root.endsWith('/') ? root : root + '/');
+    if (contains && root.size() > longest) {
+      longest = root.size();
+      best = i;
+    }
+  }
+  if (best >= 0) {
+    drives_->setCurrentIndex(best);
+    driveIndex_ = best;
+  }
+}
+
+bool FileBrowser::wouldHide(const QString& fileName) const {
+  if (!csvOnly_->isChecked()) return false;
+  return !fileName.endsWith(".csv", Qt::CaseInsensitive);
+}
+
+bool FileBrowser::enterFolder(const QString& folder) {
+  if (!changeFolder(folder)) return false;
+  showDriveOf(folder_);
+  return true;
+}
+
+bool FileBrowser::pickFile(const QString& file) {
+  const QFileInfo info(file);
+  if (!enterFolder(info.absolutePath())) return false;
+  const auto items = files_->findItems(info.fileName(), Qt::MatchExactly);
+  if (items.isEmpty()) return false;
+  files_->setCurrentItem(items[0]);
+  files_->scrollToItem(items[0]);
+  selectFile(items[0]);
+  return true;
+}
+
 void FileBrowser::changeDrive(int index) {
   const QString root = drives_->itemData(index).toString();
   if (index == driveIndex_ && folder_.startsWith(root)) return;

@@ -30,6 +30,14 @@ class FileBrowser : public QObject {
   void listFiles();
   // The picked file as the path label shows it, empty when none.
   QString selectedFile() const;
+  // Whether the file list would hide the file after a folder change, with
+  // "csv File" as it stands now.
+  bool wouldHide(const QString& fileName) const;
+  // Moves the lists to the file's volume and folder and picks the file, as if
+  // it had been picked in the lists; false when it cannot be.
+  bool pickFile(const QString& file);
+  // Moves the lists to the folder's volume and into it.
+  bool enterFolder(const QString& folder);
 
  signals:
   void failed(const QString& message);
@@ -41,6 +49,7 @@ class FileBrowser : public QObject {
 
  private:
   void fillDrives();
+  void showDriveOf(const QString& path);
 
   QComboBox* drives_;
   QListWidget* folders_;

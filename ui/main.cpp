@@ -14,5 +14,8 @@ int main(int argc, char* argv[]) {
   tarvola::ui::StopSignals stop;
   QObject::connect(&stop, &tarvola::ui::StopSignals::stopRequested, &window, &QWidget::close);
   window.show();
+  // "Open with": a file given by the file manager.
+  const QStringList args = QApplication::arguments();
+  if (args.size() > 1) window.openFile(args.at(1));
   return app.exec();
 }

@@ -6,8 +6,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -25,6 +34,7 @@
 #include "ui/form_layout.h"
 #include "ui/help_window.h"
 #include "ui/messages.h"
+#include "ui/paste_list.h"
 #include "ui/pictures.h"
 
 namespace tarvola::ui {
@@ -116,6 +126,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connectControls();
   orderTabStops();
   setStartState();
+  setAcceptDrops(true);
+  for (QLineEdit* box : {longitudeBox_, latitudeBox_, eastingBox_, northingBox_}) box->installEventFilter(this);
 }
 
 template <typename T>
@@ -230,6 +242,111 @@ void MainWindow::showFailure(const QString& message) {
   box->setObjectName("FailureMessage");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
+}
+
+void MainWindow::showNotice(const QString& message) {
+  auto* box = new QMessageBox(QMessageBox::Information, tr("Tarvola"), message, QMessageBox::Ok, this);
+  box->setObjectName("Notice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void MainWindow::openFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isReadable()) {
+    showFailure(tr("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path),
+                                                  info.exists() ? tr("it cannot be read") : tr("there is no such file")));
+    return;
+  }
+  takeDroppedPaths({info.absoluteFilePath()});
+}
+
+void MainWindow::takeDroppedPaths(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  const QFileInfo info(paths.front());
+  const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+  if (info.isDir()) {
+    if (!browser_->enterFolder(info.absoluteFilePath())) showFailure(tr("The folder %1 cannot be read.").arg(shown));
+  } else if (browser_->wouldHide(info.fileName())) {
+    // The file list would not show it: nothing moves.
+    showNotice(tr("%1 is not a csv file, and \"csv File\" hides it. Clear \"csv File\" and drop it again.")
+                   .arg(shown));
+    return;
+  } else if (!browser_->pickFile(info.absoluteFilePath())) {
+    showFailure(tr("%1 cannot be opened.").arg(shown));
+    return;
+  }
+  if (paths.size() > 1) showNotice(tr("One file is taken at a time: %1.").arg(shown));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data->hasUrls() && !data->urls().isEmpty() && data->urls().front().isLocalFile()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  takeDroppedPaths(paths);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (!box) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_V && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+      pasteList(box);
+      return true;
+    }
+  } else if (event->type() == QEvent::ContextMenu) {
+    showPasteMenu(box, static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::showPasteMenu(QLineEdit* box, const QPoint& globalPos) {
+  // The box's usual menu, and "Paste List" under its Paste.
+  QMenu* menu = box->createStandardContextMenu();
+  menu->setObjectName("PointBoxMenu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSeparator();
+  QAction* paste = menu->addAction(tr("Paste List"), this, [this, box] { pasteList(box); });
+  paste->setObjectName("PasteList");
+  paste->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+  menu->popup(globalPos);
+}
+
+void MainWindow::pasteList(QLineEdit* box) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QString text = clipboard->text();
+  if (!IsPointList(text)) {
+    box->paste();  // one line: an ordinary paste
+    return;
+  }
+  const bool geographic = box == longitudeBox_ || box == latitudeBox_;
+  PasteSettings settings;
+  settings.swapped = swappedOrderBox_->isChecked();
+  settings.dms = dmsBox_->isChecked();
+  settings.zoneText = pointZoneBox_->text();
+  settings.south = southButton_->isChecked();
+  settings.decimalSeparator = QLocale().decimalPoint();
+  const PasteResult r = ConvertPastedList(text, geographic ? PointRow::Geographic : PointRow::Grid, settings);
+  clipboard->setText(r.clipboard);
+  auto* report = new QMessageBox(
+      r.notes.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, tr("Tarvola"),
+      r.converted == 1 ? tr("1 point converted; the results are on the clipboard.")
+                       : tr("%1 points converted; the results are on the clipboard.").arg(r.converted),
+      QMessageBox::Ok, this);
+  report->setObjectName("PasteReport");
+  if (!r.notes.isEmpty()) report->setInformativeText(r.notes.join('\n'));
+  report->setAttribute(Qt::WA_DeleteOnClose);
+  report->open();
 }
 
 void MainWindow::convertPointToUTM() {

@@ -40,8 +40,17 @@ class MainWindow : public QWidget {
   void setProgressDelay(int ms) { batch_->setProgressDelay(ms); }
   bool batchRunning() const { return batch_->running(); }
 
+  // Starts with a file from the command line ("Open with"): the lists move to
+  // it and pick it, as a drop of it does.
+  void openFile(const QString& path);
+  // Files or folders dropped on the window: the first is taken.
+  void takeDroppedPaths(const QStringList& paths);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void convertPointToUTM();      // Command2
@@ -60,6 +69,10 @@ class MainWindow : public QWidget {
   void orderTabStops();
   void setStartState();
   void showFailure(const QString& message);
+  void showNotice(const QString& message);
+  // Ctrl+Shift+V or "Paste List" in one of the row's point boxes.
+  void pasteList(QLineEdit* box);
+  void showPasteMenu(QLineEdit* box, const QPoint& globalPos);
   QByteArray decimalSeparator() const;
   void startBatch(BatchJob::Run run);
   // The buttons that start conversions: off while a batch runs.

@@ -1,7 +1,10 @@
 // The window driven through its real widgets, found by objectName.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QClipboard>
 #include <QDir>
+#include <QMenu>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -386,6 +389,143 @@ class MainWindowTest : public QObject {
     clickFile("semi.csv");
     runBatch("Command3");
     QVERIFY(takeBox("RunReport").contains("semicolons"));
+  }
+
+  void openWithAFileArgument() {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("pts.csv"), "105,0\r\n");
+    const QString start = w->currentFolder();
+    w->openFile(tmp.filePath("missing.csv"));
+    QVERIFY(takeFailure().contains("missing.csv"));
+    QCOMPARE(w->currentFolder(), start);
+    w->openFile(tmp.filePath("pts.csv"));
+    QCOMPARE(takeFailure(), QString());
+    QCOMPARE(w->currentFolder(), QFileInfo(tmp.path()).canonicalFilePath());
+    const QString picked = QDir::toNativeSeparators(QDir(w->currentFolder()).filePath("pts.csv"));
+    QCOMPARE(find<QLabel>("Label1")->text(), picked);
+    QCOMPARE(find<QListWidget>("File1")->currentItem()->text(), QString("pts.csv"));
+  }
+
+  void dropsOfFilesAndFolders() {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("a.csv"), "105,0\r\n");
+    writeFile(tmp.filePath("b.csv"), "105,0\r\n");
+    writeFile(tmp.filePath("notes.txt"), "x");
+    QDir(tmp.path()).mkdir("sub");
+    const QString folder = QFileInfo(tmp.path()).canonicalFilePath();
+    auto drop = [this](const QStringList& paths) {
+      QMimeData data;
+      QList<QUrl> urls;
+      for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+      data.setUrls(urls);
+      QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(w.get(), &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent event(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(w.get(), &event);
+    };
+    drop({tmp.filePath("a.csv")});
+    QCOMPARE(w->currentFolder(), folder);
+    QVERIFY(find<QLabel>("Label1")->text().endsWith("a.csv"));
+    QCOMPARE(takeBox("Notice"), QString());
+
+    drop({tmp.filePath("sub")});
+    QCOMPARE(w->currentFolder(), folder + "/sub");
+
+    // "csv File" hides it: said, and nothing moves.
+    drop({tmp.filePath("notes.txt")});
+    QVERIFY(takeBox("Notice").contains("csv File"));
+    QCOMPARE(w->currentFolder(), folder + "/sub");
+    QVERIFY(find<QLabel>("Label1")->text().endsWith("a.csv"));
+
+    drop({tmp.filePath("b.csv"), tmp.filePath("a.csv")});
+    QVERIFY(find<QLabel>("Label1")->text().endsWith("b.csv"));
+    QVERIFY(takeBox("Notice").contains("One file is taken at a time"));
+  }
+
+  void pasteAList_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("swapped");
+    QTest::addColumn<bool>("dms");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("report");  // the start of the box's informative text
+    QTest::newRow("tabs, CR LF") << "C" << "Text2" << false << false << "105\t0\r\n151.2093\t-33.8688\r\n"
+                                 << "105\t0\t48\t500000\t0\tNorth\n"
+                                    "151.2093\t-33.8688\t56\t334368.6336\t6250948.3456\tSouth\n"
+                                 << "";
+    QTest::newRow("commas, a blank line, latitude first")
+        << "C" << "Text1" << true << false << "0,105\n\n-33.8688,151.2093"
+        << "0\t105\t48\t500000\t0\tNorth\n-33.8688\t151.2093\t56\t334368.6336\t6250948.3456\tSouth\n" << "";
+    QTest::newRow("a bad line") << "C" << "Text2" << false << false << "abc,0\n105,0\n"
+                                << "abc\t0\t31\t166021.4431\t0\tNorth\n105\t0\t48\t500000\t0\tNorth\n"
+                                << "Line 1: The longitude box holds \"abc\": not a number.";
+    QTest::newRow("dms") << "C" << "Text2" << false << true << "105\u00b0-30'-15\"\t21\u00b0-01'-42.6\"\n105\t0"
+                         << "105\u00b0-30'-15\"\t21\u00b0-01'-42.6\"\t48\t552387.9958\t2325384.5255\tNorth\n"
+                            "105\t0\t48\t500000\t0\tNorth\n"
+                         << "";
+    QTest::newRow("comma locale, cells") << "de_DE" << "Text2" << false << false << "151.2093\t-33.8688\n105\t0\n"
+                                         << "151.2093\t-33.8688\t56\t334368,6336\t6250948,3456\tSouth\n"
+                                            "105\t0\t48\t500000\t0\tNorth\n"
+                                         << "";
+    QTest::newRow("grid row, a refused line") << "C" << "Text4" << false << false << "500000\t0\nx\t0\n"
+                                              << "500000\t0\t 105\t 0\nx\t0\tERROR\tERROR\n"
+                                              << "Line 2: The easting box does not hold a number.";
+  }
+  void pasteAList() {
+    QFETCH(QString, locale);
+    QFETCH(QString, box);
+    QFETCH(bool, swapped);
+    QFETCH(bool, dms);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, result);
+    QFETCH(QString, report);
+    QLocale::setDefault(QLocale(locale));
+    find<QCheckBox>("Check3")->setChecked(swapped);
+    find<QCheckBox>("Check4")->setChecked(dms);
+    click("Command6");
+    type("Text3", "48");
+    const QString before = text(box.toLatin1());
+    QGuiApplication::clipboard()->setText(clipboard);
+    QLineEdit* e = find<QLineEdit>(box.toLatin1());
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), result);
+    QCOMPARE(text(box.toLatin1()), before);  // the boxes stay as they were
+    auto* shown = w->findChild<QMessageBox*>("PasteReport");
+    QVERIFY(shown && shown->isVisible());
+    if (report.isEmpty()) {
+      QCOMPARE(shown->informativeText(), QString());
+    } else {
+      QVERIFY2(shown->informativeText().startsWith(report), qPrintable(shown->informativeText()));
+    }
+    shown->close();
+  }
+
+  void pasteListInTheBoxMenu() {
+    QGuiApplication::clipboard()->setText("105\t0\n105\t0\n");
+    QLineEdit* e = find<QLineEdit>("Text1");
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(e, &menuEvent);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = e->findChild<QMenu*>("PointBoxMenu")) && menu->isVisible());
+    QAction* paste = menu->findChild<QAction*>("PasteList");
+    QVERIFY(paste && paste->isEnabled());
+    QVERIFY(menu->actions().size() > 3);  // the usual entries are there too
+    paste->trigger();
+    menu->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("105\t0\t48\t500000\t0\tNorth\n105\t0\t48\t500000\t0\tNorth\n"));
+    QVERIFY(takeBox("PasteReport").startsWith("2 points converted"));
+  }
+
+  void aOneLinePasteIsAnOrdinaryPaste() {
+    QGuiApplication::clipboard()->setText("16.37");
+    QLineEdit* e = find<QLineEdit>("Text2");
+    e->clear();
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(e->text(), QString("16.37"));
+    QCOMPARE(takeBox("PasteReport"), QString());
   }
 
   void batchThroughTheLists() {
