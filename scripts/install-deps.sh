@@ -3,7 +3,7 @@
 # (Debian; as root, or through sudo).
 set -euo pipefail
 packages=(cmake g++ ninja-build qt6-base-dev libgtest-dev libcli11-dev help2man clang bc time fonts-dejavu-core
-          desktop-file-utils appstream lintian dpkg-dev file)
+          fonts-liberation2 desktop-file-utils appstream lintian dpkg-dev file)
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi

@@ -71,11 +71,16 @@ void BatchSupervisor::updateProgress() {
     progress_ = new QProgressDialog(tr("Converting %1").arg(inputName_), tr("Cancel"), 0, 1000, window_);
     progress_->setObjectName("BatchProgress");
     progress_->setWindowTitle(tr("Tarvola"));
-    progress_->setWindowModality(Qt::WindowModal);
+    // Not modal: the main window's own close button (through the window
+    // manager) must still reach it, to cancel and close. The buttons that
+    // start conversions are off meanwhile.
+    progress_->setWindowModality(Qt::NonModal);
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
+    // Cancel, its title-bar close button and Escape all stop the run.
     connect(progress_, &QProgressDialog::canceled, this, &BatchSupervisor::cancel);
+    connect(progress_, &QDialog::rejected, this, &BatchSupervisor::cancel);
     progress_->show();
   }
   if (progress_) progress_->setValue(static_cast<int>(job_->share() * 1000.0));

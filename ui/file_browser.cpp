@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +35,31 @@ QList<QStorageInfo> RealVolumes() {
   return volumes;
 }
 
+// A folder's depth in the chain from the root: drawn as indentation, so that
+// the item's text is the folder's name alone (type-ahead finds it, a screen
+// reader reads no blanks).
+constexpr int kDepthRole = Qt::UserRole + 1;
+
+class FolderIndent : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem indented = option;
+    indented.rect.setLeft(option.rect.left() + Indent(option, index));
+    QStyledItemDelegate::paint(painter, indented, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += Indent(option, index);
+    return size;
+  }
+
+ private:
+  static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    return index.data(kDepthRole).toInt() * option.fontMetrics.horizontalAdvance(QStringLiteral("  "));
+  }
+};
+
 }  // namespace
 
 FileBrowser::FileBrowser(QComboBox* drives, QListWidget* folders, QListWidget* files, QLabel* pathLabel,
@@ -43,6 +69,15 @@ FileBrowser::FileBrowser(QComboBox* drives, QListWidget* folders, QListWidget* f
   connect(folders_, &QListWidget::itemActivated, this, &FileBrowser::openFolderItem);
   connect(files_, &QListWidget::itemClicked, this, &FileBrowser::selectFile);
   connect(files_, &QListWidget::itemActivated, this, &FileBrowser::selectFile);
+  // The highlighted file is the selected file, whether reached by mouse or by
+  // keys (arrows, Home, End, pages, type-ahead); focus alone highlights none.
+  connect(files_, &QListWidget::itemSelectionChanged, this, &FileBrowser::takeHighlightedFile);
+  folders_->setItemDelegate(new FolderIndent(folders_));
+}
+
+void FileBrowser::takeHighlightedFile() {
+  const QList<QListWidgetItem*> items = files_->selectedItems();
+  if (!items.isEmpty()) selectFile(items.front());
 }
 
 void FileBrowser::start() {
@@ -51,7 +86,6 @@ void FileBrowser::start() {
   changeFolder(QDir::currentPath());
 }
 
-QString FileBrowser::selectedFile() const { return pathLabel_->text(); }
 
 void FileBrowser::fillDrives() {
   const QList<QStorageInfo> volumes = RealVolumes();
@@ -127,8 +161,20 @@ void FileBrowser::openFolderItem(QListWidgetItem* item) {
   const QString path = item->data(Qt::UserRole).toString();
   // The list is rebuilt by the change, so not from inside its own signal.
   QTimer::singleShot(0, this, [this, path] {
-    if (!changeFolder(path)) emit failed(tr("The folder %1 cannot be read.").arg(QDir::toNativeSeparators(path)));
+    if (!changeFolder(path)) {
+      highlightShownFolder();
+      emit failed(tr("The folder %1 cannot be read.").arg(QDir::toNativeSeparators(path)));
+    }
   });
+}
+
+void FileBrowser::highlightShownFolder() {
+  for (int i = 0; i < folders_->count(); ++i) {
+    if (folders_->item(i)->data(Qt::UserRole).toString() == folder_) {
+      folders_->setCurrentItem(folders_->item(i));
+      return;
+    }
+  }
 }
 
 bool FileBrowser::changeFolder(const QString& folder) {
@@ -150,14 +196,16 @@ bool FileBrowser::changeFolder(const QString& folder) {
   QListWidgetItem* currentItem = nullptr;
   for (const QString& p : chain) {
     const QString name = QDir(p).isRoot() ? QDir::toNativeSeparators(p) : QFileInfo(p).fileName();
-    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + name, folders_);
+    auto* item = new QListWidgetItem(name, folders_);
     item->setData(Qt::UserRole, p);
+    item->setData(kDepthRole, depth);
     currentItem = item;
     ++depth;
   }
   for (const QFileInfo& sub : subfolders) {
-    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub.fileName(), folders_);
+    auto* item = new QListWidgetItem(sub.fileName(), folders_);
     item->setData(Qt::UserRole, sub.absoluteFilePath());
+    item->setData(kDepthRole, depth);
   }
   folders_->setCurrentItem(currentItem);
 
@@ -181,7 +229,8 @@ void FileBrowser::listFiles() {
 }
 
 void FileBrowser::selectFile(QListWidgetItem* item) {
-  ShowInLabel(pathLabel_, QDir::toNativeSeparators(QDir(folder_).filePath(item->text())));
+  selected_ = QDir(folder_).filePath(item->text());
+  ShowInLabel(pathLabel_, QDir::toNativeSeparators(selected_));
 }
 
 }  // namespace tarvola::ui

@@ -29,7 +29,7 @@ class FileBrowser : public QObject {
   // Lists the current folder's files again, with the pattern as it stands.
   void listFiles();
   // The picked file as the path label shows it, empty when none.
-  QString selectedFile() const;
+  QString selectedFile() const { return selected_; }
   // Whether the file list would hide the file after a folder change, with
   // "csv File" as it stands now.
   bool wouldHide(const QString& fileName) const;
@@ -46,6 +46,7 @@ class FileBrowser : public QObject {
   void changeDrive(int index);
   void openFolderItem(QListWidgetItem* item);
   void selectFile(QListWidgetItem* item);
+  void takeHighlightedFile();
 
  private:
   void fillDrives();
@@ -56,7 +57,10 @@ class FileBrowser : public QObject {
   QListWidget* files_;
   QLabel* pathLabel_;
   QCheckBox* csvOnly_;
+  void highlightShownFolder();
+
   QString folder_;
+  QString selected_;
   QString pattern_ = "*.csv";
   int driveIndex_ = -1;
 };

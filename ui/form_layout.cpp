@@ -1,6 +1,7 @@
 #include "ui/form_layout.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QtGlobal>
 
@@ -55,7 +56,10 @@ std::span<const ControlSpec> FormControls() { return kControls; }
 QString Purpose(const ControlSpec& spec) { return QCoreApplication::translate(kFormContext, spec.purpose); }
 
 void ShowInLabel(QLabel* label, const QString& text) {
-  label->setText(text);
+  // A long path is cut in the middle, where it says least; the tooltip and a
+  // screen reader have all of it.
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+  label->setToolTip(text);
   const ControlSpec* spec = FindControl(label->objectName());
   const QString purpose = spec ? Purpose(*spec) : QString();
   label->setAccessibleName(text.isEmpty() ? purpose : purpose + ": " + text);
@@ -74,8 +78,10 @@ QRect TwipsToPixels(const QRect& t) {
 
 QFont FormFont(double points, bool bold, bool italic) {
   QFont f;
-  // Where MS Sans Serif is missing, a plain sans-serif face of the same size.
-  f.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Liberation Sans"});
+  // Where MS Sans Serif is missing, Liberation Sans: metric-compatible with
+  // Arial, close to the form's font, so the captions fit their controls
+  // (DejaVu Sans is much wider).
+  f.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
   f.setStyleHint(QFont::SansSerif);
   f.setPointSizeF(points);
   f.setBold(bold);

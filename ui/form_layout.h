@@ -45,7 +45,8 @@ QString Purpose(const ControlSpec& spec);
 const ControlSpec* FindControl(const QString& name);
 
 // Sets a label whose text changes (a path), so that a screen reader hears
-// its purpose and its current text.
+// its purpose and its current text; a long text is elided in the middle and
+// whole in the tooltip.
 void ShowInLabel(QLabel* label, const QString& text);
 
 }  // namespace tarvola::ui

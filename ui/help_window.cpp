@@ -1,5 +1,6 @@
 #include "ui/help_window.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "ui/pictures.h"
@@ -18,6 +19,14 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   image->setPixmap(HelpPicture());
   image->setAccessibleName(tr("Usage guide"));
   image->setAccessibleDescription(HelpText());
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace tarvola::ui

@@ -16,7 +16,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -50,6 +54,12 @@ QString FromUtf8(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 std::string_view View(const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); }
+
+// A text shown from its start, however long.
+void SetBoxText(QLineEdit* box, const QString& text) {
+  box->setText(text);
+  box->setCursorPosition(0);
+}
 
 void SetColor(QWidget* w, QPalette::ColorRole role, QColor color) {
   QPalette p = w->palette();
@@ -127,7 +137,21 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   orderTabStops();
   setStartState();
   setAcceptDrops(true);
-  for (QLineEdit* box : {longitudeBox_, latitudeBox_, eastingBox_, northingBox_}) box->installEventFilter(this);
+  for (QLineEdit* box : textBoxes()) {
+    box->installEventFilter(this);
+    box->setCursorPosition(0);  // a caption longer than its box shows its start
+  }
+  for (QPushButton* b : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) b->installEventFilter(this);
+  // The window starts in the longitude box, its caption selected.
+  longitudeBox_->setFocus(Qt::OtherFocusReason);
+}
+
+std::vector<QLineEdit*> MainWindow::textBoxes() const {
+  return {longitudeBox_, latitudeBox_, eastingBox_, northingBox_, pointZoneBox_, fileZoneBox_};
+}
+
+bool MainWindow::isPointBox(const QObject* o) const {
+  return o == longitudeBox_ || o == latitudeBox_ || o == eastingBox_ || o == northingBox_;
 }
 
 template <typename T>
@@ -208,8 +232,9 @@ void MainWindow::connectControls() {
 }
 
 void MainWindow::orderTabStops() {
-  static const char* const order[] = {"Text2",   "Text1",   "Command2", "Text4",    "Text5",    "Command1",
-                                      "Text3",   "Command6", "Check4",  "Option1",  "Option2",  "Check5",
+  // Each box comes before the button that uses it: the zone before "OK".
+  static const char* const order[] = {"Text2",   "Text1",   "Command2", "Text4",    "Text5",    "Command6",
+                                      "Text3",   "Command1", "Check4",  "Option1",  "Option2",  "Check5",
                                       "Check3",  "Drive1",  "Dir1",     "File1",    "Check1",   "Check2",
                                       "Command3", "Command7", "Text6",  "Command4", "Command5"};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
@@ -295,8 +320,30 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* button = qobject_cast<QPushButton*>(watched)) {
+    // Return and Enter click the focused button, as Space does.
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled() && button->isVisible()) {
+        button->click();
+        return true;
+      }
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   auto* box = qobject_cast<QLineEdit*>(watched);
   if (!box) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::FocusIn) {
+    // From the keyboard (or at start) the whole text is selected, so typing
+    // replaces a caption; a click places the cursor as usual.
+    if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+      QTimer::singleShot(0, box, [box] {
+        if (box->hasFocus()) box->selectAll();
+      });
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+  if (!isPointBox(box)) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_V && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
@@ -354,9 +401,9 @@ void MainWindow::convertPointToUTM() {
   const convert::GeoToUTMPoint r =
       convert::ConvertPointGeoToUTM(View(CodePageBytes(longitudeBox_->text())),
                                     View(CodePageBytes(latitudeBox_->text())), dmsBox_->isChecked(), View(sep));
-  pointZoneBox_->setText(FromUtf8(r.zoneText));
-  eastingBox_->setText(FromUtf8(r.eastingText));
-  northingBox_->setText(FromUtf8(r.northingText));
+  SetBoxText(pointZoneBox_, FromUtf8(r.zoneText));
+  SetBoxText(eastingBox_, FromUtf8(r.eastingText));
+  SetBoxText(northingBox_, FromUtf8(r.northingText));
   if (r.hemisphere == convert::Hemisphere::North) northButton_->setChecked(true);
   if (r.hemisphere == convert::Hemisphere::South) southButton_->setChecked(true);
   pointZoneBox_->show();
@@ -367,7 +414,7 @@ void MainWindow::convertPointToUTM() {
 void MainWindow::revealPointZone() {
   pointZoneBox_->show();
   pointToGeoButton_->show();
-  pointZoneBox_->setText(tr("Zone"));
+  SetBoxText(pointZoneBox_, tr("Zone"));
 }
 
 void MainWindow::convertPointToGeo() {
@@ -379,8 +426,8 @@ void MainWindow::convertPointToGeo() {
     showFailure(DescribeBadPointBox(r.error()));
     return;
   }
-  latitudeBox_->setText(FromCodePage(r->latitudeText));
-  longitudeBox_->setText(FromCodePage(r->longitudeText));
+  SetBoxText(latitudeBox_, FromCodePage(r->latitudeText));
+  SetBoxText(longitudeBox_, FromCodePage(r->longitudeText));
   noteImage_->show();
   showPointWarning(r->findings, false);
 }
@@ -520,13 +567,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::showHelp() {
-  if (!help_) {
+  const bool opening = !help_;
+  if (opening) {
     help_ = new HelpWindow;
     help_->setAttribute(Qt::WA_DeleteOnClose);
-    // Beside the main window, where there is room.
-    help_->move(frameGeometry().topRight() + QPoint(8, 0));
   }
+  // Where the system puts new windows; where none places it, all of it on
+  // the screen of the main window.
   help_->show();
+  if (opening && screen()) {
+    const QRect room = screen()->availableGeometry();
+    const QRect frame = help_->frameGeometry();
+    if (!room.contains(frame)) {
+      const int x = std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1));
+      const int y = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1));
+      help_->move(x, y);
+    }
+  }
   help_->raise();
   help_->activateWindow();
 }

@@ -63,6 +63,8 @@ class MainWindow : public QWidget {
 
  private:
   void buildControls();
+  std::vector<QLineEdit*> textBoxes() const;
+  bool isPointBox(const QObject* o) const;
   template <typename T>
   T* control(const char* name) const;
   void connectControls();

@@ -65,13 +65,15 @@ QString DescribeCancelledRun(const std::string& outputPath) {
 }
 
 QString DescribeBadPointBox(convert::PointField field) {
+  // The form the boxes read, in the user's locale: no group separators.
+  const QString example = Tr("Numbers are written like %1.").arg("391779" + QLocale().decimalPoint() + "2593");
   switch (field) {
     case convert::PointField::Easting:
-      return Tr("The easting box does not hold a number.");
+      return Tr("The easting box does not hold a number.") + " " + example;
     case convert::PointField::Northing:
-      return Tr("The northing box does not hold a number.");
+      return Tr("The northing box does not hold a number.") + " " + example;
     case convert::PointField::Zone:
-      return Tr("The zone box does not hold a number.");
+      return Tr("The zone box does not hold a number.") + " " + example;
   }
   return {};
 }

@@ -50,6 +50,13 @@ class Gate {
   bool open_ = false;
 };
 
+// Opens the gate however the test ends, so a failed check cannot leave a run
+// waiting forever.
+struct OpenAtExit {
+  Gate& gate;
+  ~OpenAtExit() { gate.open(); }
+};
+
 class MainWindowTest : public QObject {
   Q_OBJECT
 
@@ -598,6 +605,7 @@ class MainWindowTest : public QObject {
     writeFile(input, "pt,lon,lat\r\n1,105,0\r\n2,17.25,-33.5\r\n");
     writeFile(output, "earlier");
     Gate gate;
+    const OpenAtExit opener{gate};
     tarvola::testing::FaultyOutputFileSystem slow;
     holdWritesAt(gate, slow);
     w->setProgressDelay(0);
@@ -609,7 +617,8 @@ class MainWindowTest : public QObject {
     QVERIFY(!find<QPushButton>("Command2")->isEnabled());
     QProgressDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = w->findChild<QProgressDialog*>("BatchProgress")) && dialog->isVisible());
-    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    // Not modal, so that the window manager's close of the main window reaches it.
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
 
     QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
     gate.open();
@@ -632,10 +641,59 @@ class MainWindowTest : public QObject {
     QVERIFY(find<QWidget>("Image1")->isVisible());
   }
 
+  // Real close events while the progress dialog is shown: closing the dialog
+  // (its title-bar button or Escape) is Cancel and the window stays; closing
+  // the main window cancels, cleans up, then closes.
+  void closingWhileTheProgressDialogIsShown_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dialog close button") << "dialog";
+    QTest::newRow("dialog Escape") << "escape";
+    QTest::newRow("main window close button") << "window";
+  }
+  void closingWhileTheProgressDialogIsShown() {
+    QFETCH(QString, how);
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("pts.csv"), "pt,lon,lat\r\n1,105,0\r\n");
+    writeFile(tmp.filePath("pts_UTM.csv"), "earlier");
+    Gate gate;
+    const OpenAtExit opener{gate};
+    tarvola::testing::FaultyOutputFileSystem slow;
+    holdWritesAt(gate, slow);
+    w->setProgressDelay(0);
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile("pts.csv");
+    click("Command3");
+    QProgressDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = w->findChild<QProgressDialog*>("BatchProgress")) && dialog->isVisible());
+    if (how == "dialog") {
+      QCloseEvent close;
+      QCoreApplication::sendEvent(dialog, &close);
+    } else if (how == "escape") {
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    } else {
+      QCloseEvent close;
+      QCoreApplication::sendEvent(w.get(), &close);
+      QVERIFY(!close.isAccepted());  // not before the clean-up
+    }
+    gate.open();
+    QTRY_VERIFY(!w->batchRunning());
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QFile earlier(tmp.filePath("pts_UTM.csv"));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    if (how == "window") {
+      QTRY_VERIFY(!w->isVisible());
+    } else {
+      QVERIFY(w->isVisible());
+      QVERIFY(find<QLabel>("Label5")->text().startsWith("Cancelled"));
+    }
+  }
+
   void closingDuringARunCancelsItFirst() {
     QTemporaryDir tmp;
     writeFile(tmp.filePath("pts.csv"), "pt,lon,lat\r\n1,105,0\r\n");
     Gate gate;
+    const OpenAtExit opener{gate};
     tarvola::testing::FaultyOutputFileSystem slow;
     holdWritesAt(gate, slow);
     QVERIFY(w->changeFolder(tmp.path()));
@@ -648,7 +706,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"pts.csv"});
   }
 
-  void helpWindowOpensBesideAndComesForward() {
+  void helpWindowOnTheScreenAndEscapeClosesIt() {
     click("Command5");
     QWidget* help = nullptr;
     for (QWidget* t : QApplication::topLevelWidgets()) {
@@ -657,11 +715,178 @@ class MainWindowTest : public QObject {
     QVERIFY(help);
     QCOMPARE(help->windowTitle(), QString("Form1"));
     QVERIFY(w->isEnabled());
+    // All of it on the screen where it fits there (an offscreen screen is
+    // narrower than the guide), and never off its top or left.
+    const QRect room = w->screen()->availableGeometry();
+    const QRect frame = help->frameGeometry();
+    QVERIFY(frame.left() >= room.left() && frame.top() >= room.top());
+    QVERIFY(frame.width() > room.width() || frame.right() <= room.right());
+    QVERIFY(frame.height() > room.height() || frame.bottom() <= room.bottom());
     click("Command5");
     int open = 0;
     for (QWidget* t : QApplication::topLevelWidgets()) open += t->objectName() == "Form1" && t->isVisible();
     QCOMPARE(open, 1);
-    help->close();
+    QTest::keyClick(help, Qt::Key_Escape);
+    QTRY_VERIFY(!help->isVisible());
+  }
+
+  // Focus from the keyboard (and at start) selects the whole text, so typing
+  // replaces a caption; a click places the cursor.
+  void keyboardFocusSelectsTheText() {
+    QLineEdit* lon = find<QLineEdit>("Text2");
+    QTRY_COMPARE(lon->selectedText(), QString("Longitude  (lamb)"));
+    QTest::keyClicks(lon, "13.405");
+    QTest::keyClick(lon, Qt::Key_Tab);
+    QLineEdit* lat = find<QLineEdit>("Text1");
+    QTRY_COMPARE(lat->selectedText(), QString("Latitude  (fee)"));
+    QTest::keyClicks(lat, "52.52");
+    QTest::keyClick(lat, Qt::Key_Return);
+    QCOMPARE(text("Text2"), QString("13.405"));
+    QCOMPARE(text("Text3"), QString("33"));
+    QCOMPARE(takeBox("PointWarning"), QString());
+    QLineEdit* east = find<QLineEdit>("Text4");
+    QTest::mouseClick(east, Qt::LeftButton, {}, QPoint(10, east->height() / 2));
+    QTest::qWait(20);
+    QVERIFY(east->selectedText().isEmpty());
+  }
+
+  void returnClicksTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    for (const char* b : {"Command2", "Command6", "Command1", "Command3", "Command7", "Command4", "Command5"}) {
+      QTest::newRow(b) << b;
+    }
+  }
+  void returnClicksTheFocusedButton() {
+    QFETCH(QString, button);
+    click("Command6");
+    click("Command7");
+    QPushButton* b = find<QPushButton>(button.toLatin1());
+    QSignalSpy clicked(b, &QPushButton::clicked);
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Return);
+    QCOMPARE(clicked.count(), 1);
+    QTRY_VERIFY(!w->batchRunning());
+    takeFailure();
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Enter);
+    QCOMPARE(clicked.count(), 2);
+    QTRY_VERIFY(!w->batchRunning());
+    takeFailure();
+  }
+
+  void theHighlightedFileIsTheSelectedFile() {
+    QTemporaryDir tmp;
+    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"}) writeFile(tmp.filePath(name), "1,2\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    QListWidget* files = find<QListWidget>("File1");
+    files->setFocus(Qt::TabFocusReason);
+    QCOMPARE(find<QLabel>("Label1")->text(), QString());  // focus alone picks nothing
+    clickFile("a.csv");
+    const QString folder = QDir(w->currentFolder()).path();
+    const struct { Qt::Key key; const char* file; } steps[] = {
+        {Qt::Key_Down, "b.csv"}, {Qt::Key_End, "d.csv"}, {Qt::Key_Up, "c.csv"}, {Qt::Key_Home, "a.csv"},
+        {Qt::Key_PageDown, nullptr}};
+    for (const auto& step : steps) {
+      QTest::keyClick(files, step.key);
+      const QString expected = step.file ? step.file : files->currentItem()->text();
+      QCOMPARE(find<QLabel>("Label1")->text(), QDir::toNativeSeparators(QDir(folder).filePath(expected)));
+    }
+    QTest::keyClicks(files, "b");  // type-ahead
+    QCOMPARE(find<QLabel>("Label1")->text(), QDir::toNativeSeparators(QDir(folder).filePath("b.csv")));
+    // A folder change keeps the label.
+    QVERIFY(w->changeFolder(QFileInfo(tmp.path()).dir().path()));
+    QVERIFY(find<QLabel>("Label1")->text().endsWith("b.csv"));
+  }
+
+  void folderListByNameAndTheShownFolderHighlighted() {
+    QTemporaryDir tmp;
+    QDir(tmp.path()).mkdir("alpha");
+    QDir(tmp.path()).mkdir("gamma");
+    QVERIFY(w->changeFolder(tmp.path()));
+    QListWidget* dirs = find<QListWidget>("Dir1");
+    for (int i = 0; i < dirs->count(); ++i) QVERIFY(!dirs->item(i)->text().startsWith(' '));
+    dirs->setFocus();
+    QTest::keyClicks(dirs, "gam");
+    QCOMPARE(dirs->currentItem()->text(), QString("gamma"));
+
+    // A folder gone when entered: the message, and the highlight back on the
+    // folder the lists show.
+    QVERIFY(QDir(tmp.path()).rmdir("gamma"));
+    emit dirs->itemActivated(dirs->currentItem());
+    QTRY_VERIFY(w->findChild<QMessageBox*>("FailureMessage"));
+    QVERIFY(!takeFailure().isEmpty());
+    QCOMPARE(dirs->currentItem()->data(Qt::UserRole).toString(), w->currentFolder());
+  }
+
+  void longPathsAreElidedInTheMiddle() {
+    QTemporaryDir tmp;
+    const QString deep = tmp.filePath(QString(60, 'x') + "/" + QString(60, 'y'));
+    QVERIFY(QDir().mkpath(deep));
+    writeFile(deep + "/pts.csv", "105,0\r\n");
+    QVERIFY(w->changeFolder(deep));
+    clickFile("pts.csv");
+    QLabel* label = find<QLabel>("Label1");
+    const QString full = QDir::toNativeSeparators(QDir(w->currentFolder()).filePath("pts.csv"));
+    QCOMPARE(label->toolTip(), full);
+    QVERIFY(label->text().contains(QChar(0x2026)));
+    QVERIFY(label->text().endsWith("pts.csv"));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), "Selected file: " + full);
+  }
+
+  void aNumberInTheWrongFormSaysTheForm() {
+    QLocale::setDefault(QLocale("de_DE"));
+    click("Command6");
+    type("Text4", "391779.2593");
+    type("Text5", "5300000");
+    type("Text3", "33");
+    click("Command1");
+    const QString message = takeFailure();
+    QVERIFY2(message.contains("easting") && message.contains("391779,2593"), qPrintable(message));
+  }
+
+  void eachBoxComesBeforeTheButtonThatUsesIt() {
+    click("Command6");
+    click("Command7");
+    QStringList order;
+    QWidget* at = find<QWidget>("Text2");
+    at->setFocus();
+    for (int i = 0; i < 23; ++i) {
+      order << QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QVERIFY(order.indexOf("Text3") < order.indexOf("Command1"));
+    QVERIFY(order.indexOf("Text6") < order.indexOf("Command4"));
+    QVERIFY(order.indexOf("Text2") < order.indexOf("Command2") && order.indexOf("Text1") < order.indexOf("Command2"));
+    QVERIFY(order.indexOf("Text5") < order.indexOf("Command1"));
+  }
+
+  // Every caption fits its control in the fonts the install step installs.
+  void captionsFitTheirControls() {
+    for (const tarvola::ui::ControlSpec& spec : tarvola::ui::FormControls()) {
+      if (!spec.caption) continue;
+      QWidget* c = find<QWidget>(spec.name);
+      const QFontMetrics metrics(c->font());
+      const int textWidth = metrics.horizontalAdvance(QString(spec.caption));
+      int room = c->width();
+      if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c)) {
+        QStyleOptionButton option;
+        option.initFrom(c);
+        room -= c->style()->pixelMetric(qobject_cast<QCheckBox*>(c) ? QStyle::PM_IndicatorWidth
+                                                                     : QStyle::PM_ExclusiveIndicatorWidth,
+                                        &option, c) +
+                c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, c);
+      } else if (qobject_cast<QPushButton*>(c)) {
+        room -= 2 * c->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, c);
+      } else if (qobject_cast<QLineEdit*>(c)) {
+        room -= 2 * c->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, c) + 4;
+      }
+      QVERIFY2(textWidth <= room, qPrintable(QString("%1 \"%2\": %3 px of text in %4 px, font %5")
+                                                 .arg(spec.name, spec.caption)
+                                                 .arg(textWidth)
+                                                 .arg(room)
+                                                 .arg(QFontInfo(c->font()).family())));
+    }
   }
 };
 
