@@ -20,9 +20,20 @@ BatchFailure Stopped(BatchError kind, int systemError = 0) { return BatchFailure
 
 // The smallest block the reader cuts for short-lined input.
 constexpr std::size_t kMinAdaptedBlock = std::size_t{64} << 10;
-// Input bytes converted or waiting to be written, over all blocks: with the
-// line limit this bounds the memory of a run.
-constexpr std::size_t kInFlightBudget = std::size_t{16} << 20;
+// Bytes of input and output converted or waiting to be written, over all
+// blocks: with the line limit this bounds the memory of a run.
+constexpr double kInFlightBudget = 24.0 * (1 << 20);
+// Output bytes per input byte assumed until a block has shown it: short
+// lines grow about ninefold (a point number alone becomes a whole record).
+constexpr double kFirstExpansion = 10.0;
+
+// A block's buffers after a block that needed far more than usual are given
+// back, so one large block does not hold its memory for the rest of the run.
+void Release(Block& b, std::size_t blockSize) {
+  if (b.in.capacity() > 4 * blockSize) std::string().swap(b.in);
+  if (b.out.capacity() > 4 * blockSize) std::string().swap(b.out);
+  if (b.flags.capacity() * sizeof(LineFlag) > blockSize) std::vector<LineFlag>().swap(b.flags);
+}
 
 }  // namespace
 
@@ -139,8 +150,8 @@ class ParallelRun {
   Block* TakeBlock() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] {
-      return stop_ || ((!spare_.empty() || blocks_.size() < maxBlocks_) &&
-                       (order_.empty() || inFlight_ < kInFlightBudget));
+      const double inFlight = static_cast<double>(inFlight_) * (1.0 + expansion_);
+      return stop_ || ((!spare_.empty() || blocks_.size() < maxBlocks_) && (order_.empty() || inFlight < kInFlightBudget));
     });
     if (stop_) return nullptr;
     if (!spare_.empty()) {
@@ -239,11 +250,15 @@ class ParallelRun {
       }
       reader_.Adapt(b->in.size(), b->out.size());
       const std::size_t size = b->in.size();
+      const double expansion =
+          size > 0 ? static_cast<double>(b->out.size()) / static_cast<double>(size) : expansion_;
       b->in.clear();
       b->out.clear();
       b->flags.clear();
+      Release(*b, reader_.blockSize());
       lock.lock();
       inFlight_ -= size;
+      expansion_ = expansion;
       spare_.push_back(b);
       if (!written) {
         if (!stop_) stopReason_ = written.error();
@@ -268,7 +283,8 @@ class ParallelRun {
   std::vector<Block*> spare_;
   std::deque<Block*> jobs_;
   std::deque<Block*> order_;
-  std::size_t inFlight_ = 0;
+  std::size_t inFlight_ = 0;      // input bytes of the blocks not yet written
+  double expansion_ = kFirstExpansion;  // output per input byte, of the last block written
   bool inputDone_ = false;
   bool stop_ = false;
   bool shutdown_ = false;
@@ -287,6 +303,7 @@ Expected<BlocksDone, BatchFailure> RunOnOneThread(BlockReader& reader, const Blo
     convert(b);
     if (auto w = WriteBlock(b, output, progress, inputSize, numbering, done.records); !w) return Fail(w.error());
     reader.Adapt(b.in.size(), b.out.size());
+    Release(b, reader.blockSize());
   } while (!reader.finished());
   return done;
 }

@@ -56,6 +56,7 @@ class BlockReader {
   // output is many times their input, are then cut smaller, so that the
   // output in flight stays near blockSize a block.
   void Adapt(std::size_t inBytes, std::size_t outBytes);
+  std::size_t blockSize() const { return blockSize_; }
 
  private:
   InputFile& input_;
