@@ -100,14 +100,6 @@ INSTANTIATE_TEST_SUITE_P(Manifest, CliBatchGolden,
                          ::testing::ValuesIn(tarvola::testing::ReadGoldenTable("batch/MANIFEST.tsv")),
                          [](const auto& info) { return info.param.at("id"); });
 
-std::set<std::pair<std::uint64_t, std::string>> ListedFindings(const std::string& json) {
-  std::set<std::pair<std::uint64_t, std::string>> out;
-  const std::regex pair(R"re(\[\s*(\d+)\s*,\s*"([a-z-]+)"\s*\])re");
-  for (std::sregex_iterator i(json.begin(), json.end(), pair), end; i != end; ++i) {
-    out.emplace(std::stoull((*i)[1]), (*i)[2]);
-  }
-  return out;
-}
 
 // Findings as stderr lists them: "PATH:LINE: KIND: ..." and "PATH: KIND: ...".
 std::set<std::pair<std::uint64_t, std::string>> PrintedFindings(const std::string& err, const std::string& path) {
@@ -131,7 +123,7 @@ TEST_P(CliReportSample, FindingsOnStandardErrorByFileAndByPipe) {
   tarvola::testing::TempDir dir;
   const std::string source = tarvola::testing::GoldenDir() + "/report/" + r.at("input");
   std::filesystem::copy_file(source, dir / r.at("input"));
-  const auto listed = ListedFindings(r.at("findings"));
+  const auto listed = tarvola::testing::FindingPairs(r.at("findings"));
   const std::string want = ReadFileBytes(tarvola::testing::GoldenDir() + "/report/" + r.at("expected"));
 
   std::vector<std::string> args = FileArgs(r);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "convert/batch.h"
@@ -90,14 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The report samples: the same output bytes as a run without a report, and
 // exactly the findings listed, in input order, however the input is split.
-std::set<std::pair<std::uint64_t, std::string>> ListedFindings(const std::string& json) {
-  std::set<std::pair<std::uint64_t, std::string>> out;
-  const std::regex pair(R"re(\[\s*(\d+)\s*,\s*"([a-z-]+)"\s*\])re");
-  for (std::sregex_iterator i(json.begin(), json.end(), pair), end; i != end; ++i) {
-    out.emplace(std::stoull((*i)[1]), (*i)[2]);
-  }
-  return out;
-}
 
 class ReportSample : public ::testing::TestWithParam<BatchCase> {};
 
@@ -127,7 +118,7 @@ TEST_P(ReportSample, FindingsAndOutputAsListed) {
     EXPECT_TRUE(got.emplace(findings[i].line, std::string(KindWord(findings[i].kind))).second) << "each kind once";
     ++counted.byKind[static_cast<std::size_t>(findings[i].kind)];
   }
-  EXPECT_EQ(got, ListedFindings(r.at("findings")));
+  EXPECT_EQ(got, tarvola::testing::FindingPairs(r.at("findings")));
   EXPECT_EQ(result->report.byKind, counted.byKind) << "the counts are the findings'";
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/golden.h"
 
+#include <regex>
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -99,6 +101,15 @@ std::vector<std::string> JsonTextArray(const std::string& literal) {
   while (i != std::string::npos && i < literal.size()) {
     out.push_back(DecodeJsonAt(literal, i));
     i = literal.find('"', i);
+  }
+  return out;
+}
+
+std::set<std::pair<std::uint64_t, std::string>> FindingPairs(const std::string& json) {
+  std::set<std::pair<std::uint64_t, std::string>> out;
+  const std::regex pair(R"re(\[\s*(\d+)\s*,\s*"([a-z-]+)"\s*\])re");
+  for (std::sregex_iterator i(json.begin(), json.end(), pair), end; i != end; ++i) {
+    out.emplace(std::stoull((*i)[1]), (*i)[2]);
   }
   return out;
 }

@@ -2,7 +2,10 @@
 // C99 hexadecimal floating text and whose texts are JSON string literals.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,9 @@ std::string JsonText(const std::string& literal);
 
 // A JSON array of string literals.
 std::vector<std::string> JsonTextArray(const std::string& literal);
+
+// A report manifest's findings, [[line, "kind"], ...], as (line, kind) pairs.
+std::set<std::pair<std::uint64_t, std::string>> FindingPairs(const std::string& json);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
