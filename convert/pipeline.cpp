@@ -20,12 +20,10 @@ BatchFailure Stopped(BatchError kind, int systemError = 0) { return BatchFailure
 
 // The smallest block the reader cuts for short-lined input.
 constexpr std::size_t kMinAdaptedBlock = std::size_t{64} << 10;
-// Bytes of input and output converted or waiting to be written, over all
-// blocks: with the line limit this bounds the memory of a run.
-constexpr double kInFlightBudget = 24.0 * (1 << 20);
-// Output bytes per input byte assumed until a block has shown it: short
-// lines grow about ninefold (a point number alone becomes a whole record).
-constexpr double kFirstExpansion = 10.0;
+// Bytes of input and of converted output waiting to be written, over all
+// blocks: with the line limit and the small blocks of short lines (whose
+// output grows about ninefold) this bounds the memory of a run.
+constexpr std::size_t kInFlightBudget = std::size_t{40} << 20;
 
 // A block's buffers after a block that needed far more than usual are given
 // back, so one large block does not hold its memory for the rest of the run.
@@ -37,10 +35,15 @@ void Release(Block& b, std::size_t blockSize) {
 
 }  // namespace
 
+std::size_t BlockReader::FirstTarget(std::size_t blockSize) { return std::min(blockSize, 2 * kMinAdaptedBlock); }
+
 void BlockReader::Adapt(std::size_t inBytes, std::size_t outBytes) {
+  // Ordinary records grow a little; only output much larger than its input
+  // (short lines) makes the blocks smaller.
   std::size_t target = blockSize_;
-  if (outBytes > inBytes && inBytes > 0) {
-    const double scaled = static_cast<double>(blockSize_) * static_cast<double>(inBytes) / static_cast<double>(outBytes);
+  if (outBytes > 2 * inBytes && inBytes > 0) {
+    const double scaled =
+        2.0 * static_cast<double>(blockSize_) * static_cast<double>(inBytes) / static_cast<double>(outBytes);
     target = std::max(std::min(blockSize_, kMinAdaptedBlock), static_cast<std::size_t>(scaled));
   }
   target_.store(target, std::memory_order_relaxed);
@@ -150,8 +153,8 @@ class ParallelRun {
   Block* TakeBlock() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] {
-      const double inFlight = static_cast<double>(inFlight_) * (1.0 + expansion_);
-      return stop_ || ((!spare_.empty() || blocks_.size() < maxBlocks_) && (order_.empty() || inFlight < kInFlightBudget));
+      return stop_ || ((!spare_.empty() || blocks_.size() < maxBlocks_) &&
+                       (order_.empty() || inFlight_ + outFlight_ < kInFlightBudget));
     });
     if (stop_) return nullptr;
     if (!spare_.empty()) {
@@ -223,6 +226,7 @@ class ParallelRun {
         }
       }
       lock.lock();
+      outFlight_ += b->out.size();
       if (outOfMemory && !stop_) {
         stopReason_ = Stopped(BatchError::OutOfMemory);
         stop_ = true;
@@ -250,15 +254,14 @@ class ParallelRun {
       }
       reader_.Adapt(b->in.size(), b->out.size());
       const std::size_t size = b->in.size();
-      const double expansion =
-          size > 0 ? static_cast<double>(b->out.size()) / static_cast<double>(size) : expansion_;
+      const std::size_t outSize = b->out.size();
       b->in.clear();
       b->out.clear();
       b->flags.clear();
       Release(*b, reader_.blockSize());
       lock.lock();
       inFlight_ -= size;
-      expansion_ = expansion;
+      outFlight_ -= outSize;
       spare_.push_back(b);
       if (!written) {
         if (!stop_) stopReason_ = written.error();
@@ -283,8 +286,8 @@ class ParallelRun {
   std::vector<Block*> spare_;
   std::deque<Block*> jobs_;
   std::deque<Block*> order_;
-  std::size_t inFlight_ = 0;      // input bytes of the blocks not yet written
-  double expansion_ = kFirstExpansion;  // output per input byte, of the last block written
+  std::size_t inFlight_ = 0;   // input bytes of the blocks not yet written
+  std::size_t outFlight_ = 0;  // output bytes of the converted blocks not yet written
   bool inputDone_ = false;
   bool stop_ = false;
   bool shutdown_ = false;

@@ -42,7 +42,7 @@ class BlockReader {
         carry_(std::move(carry)),
         eof_(eof),
         blockSize_(blockSize),
-        target_(blockSize),
+        target_(FirstTarget(blockSize)),
         offset_(input.bytesRead() - carry_.size()) {}
 
   // Fails with LineTooLong (see tooLongAt) for a line over kMaxLineBytes.
@@ -59,6 +59,9 @@ class BlockReader {
   std::size_t blockSize() const { return blockSize_; }
 
  private:
+  // Small first blocks, until one has shown how much its output grows.
+  static std::size_t FirstTarget(std::size_t blockSize);
+
   InputFile& input_;
   std::string carry_;
   bool eof_;
