@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 mode=${1:-runs}
 amount=${2:-1}
-# Runs of about 30 s each on the 15-core machine (the batch target writes a
-# file and starts threads for every input, hence its far smaller count).
+# Runs of about 30-40 s each on the 15-core machine (the batch target writes
+# files and starts threads for every input, twice, hence its far smaller
+# count and its 75 s).
 declare -A runs=([numbers]=1500000 [dms]=3000000 [split_record]=8000000 [batch]=35000)
 golden=$(cd .. && pwd)/shared/golden
 build=build-fuzz
