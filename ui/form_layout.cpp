@@ -16,7 +16,7 @@ const QColor kPointBack(255, 224, 192), kGridBack(255, 192, 255), kZoneBack(255,
     kListBack(255, 255, 192), kRunBack(192, 255, 192), kTitleFore(0, 0, 255);
 constexpr double kSmall = 9.75, kWindow = 8.25;
 
-const ControlSpec kControls[] = {
+const FormControl kControls[] = {
     {"Label3", K::Label, PURPOSE("Venkora converter"), CAPTION("Venkora converter"), {3480, 120, 3015, 495}, {}, kTitleFore, 13.5},
     {"Label4", K::Label, PURPOSE("Point"), CAPTION("Point"), {480, 600, 1215, 255}, {}, {}, 12},
     {"Text2", K::TextBox, PURPOSE("Longitude"), CAPTION("Longitude  (lamb)"), {480, 960, 2295, 495}, kPointBack, {}, 12},
@@ -51,23 +51,23 @@ const ControlSpec kControls[] = {
 
 }  // namespace
 
-std::span<const ControlSpec> FormControls() { return kControls; }
+std::span<const FormControl> FormControls() { return kControls; }
 
-QString Purpose(const ControlSpec& spec) { return QCoreApplication::translate(kFormContext, spec.purpose); }
+QString Purpose(const FormControl& entry) { return QCoreApplication::translate(kFormContext, entry.purpose); }
 
 void ShowInLabel(QLabel* label, const QString& text) {
   // A long path is cut in the middle, where it says least; the tooltip and a
   // screen reader have all of it.
   label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
   label->setToolTip(text);
-  const ControlSpec* spec = FindControl(label->objectName());
-  const QString purpose = spec ? Purpose(*spec) : QString();
+  const FormControl* entry = FindControl(label->objectName());
+  const QString purpose = entry ? Purpose(*entry) : QString();
   label->setAccessibleName(text.isEmpty() ? purpose : purpose + ": " + text);
 }
 
-const ControlSpec* FindControl(const QString& name) {
-  for (const ControlSpec& spec : kControls) {
-    if (name == QLatin1String(spec.name)) return &spec;
+const FormControl* FindControl(const QString& name) {
+  for (const FormControl& entry : kControls) {
+    if (name == QLatin1String(entry.name)) return &entry;
   }
   return nullptr;
 }

@@ -16,7 +16,7 @@ namespace tarvola::ui {
 
 enum class ControlKind { Label, TextBox, Button, CheckBox, RadioButton, DriveList, FolderList, FileList, Picture, Line };
 
-struct ControlSpec {
+struct FormControl {
   const char* name;     // the form name: objectName, where tests and robots find it
   ControlKind kind;
   const char* purpose;  // the accessible name: what the control is for (untranslated)
@@ -29,7 +29,7 @@ struct ControlSpec {
 };
 
 // In creation order, which is also the order screen readers list them in.
-std::span<const ControlSpec> FormControls();
+std::span<const FormControl> FormControls();
 
 // The form is laid out in twips; 15 twips are one pixel at 96 dpi.
 QRect TwipsToPixels(const QRect& twips);
@@ -41,8 +41,8 @@ QFont FormFont(double points, bool bold = true, bool italic = false);
 inline constexpr const char* kFormContext = "Venkora";
 
 // The control's purpose, translated (the accessible name).
-QString Purpose(const ControlSpec& spec);
-const ControlSpec* FindControl(const QString& name);
+QString Purpose(const FormControl& entry);
+const FormControl* FindControl(const QString& name);
 
 // Sets a label whose text changes (a path), so that a screen reader hears
 // its purpose and its current text; a long text is elided in the middle and

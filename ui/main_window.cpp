@@ -68,13 +68,13 @@ void SetColor(QWidget* w, QPalette::ColorRole role, QColor color) {
   w->setAutoFillBackground(role != QPalette::WindowText && role != QPalette::Text);
 }
 
-QString Caption(const ControlSpec& spec) {
-  return spec.caption ? QCoreApplication::translate(kFormContext, spec.caption) : QString();
+QString Caption(const FormControl& entry) {
+  return entry.caption ? QCoreApplication::translate(kFormContext, entry.caption) : QString();
 }
 
-QWidget* MakeControl(const ControlSpec& spec) {
-  const QString caption = Caption(spec);
-  switch (spec.kind) {
+QWidget* MakeControl(const FormControl& entry) {
+  const QString caption = Caption(entry);
+  switch (entry.kind) {
     case ControlKind::Label:
     case ControlKind::Picture:
       return new QLabel(caption);
@@ -104,19 +104,19 @@ QWidget* MakeControl(const ControlSpec& spec) {
   return new QWidget;
 }
 
-void Paint(QWidget* w, const ControlSpec& spec) {
-  if (spec.fore.isValid()) SetColor(w, QPalette::WindowText, spec.fore);
-  if (!spec.back.isValid()) return;
-  switch (spec.kind) {
+void Paint(QWidget* w, const FormControl& entry) {
+  if (entry.fore.isValid()) SetColor(w, QPalette::WindowText, entry.fore);
+  if (!entry.back.isValid()) return;
+  switch (entry.kind) {
     case ControlKind::Button:
-      SetColor(w, QPalette::Button, spec.back);
+      SetColor(w, QPalette::Button, entry.back);
       break;
     case ControlKind::DriveList:
-      SetColor(w, QPalette::Base, spec.back);
-      SetColor(w, QPalette::Button, spec.back);
+      SetColor(w, QPalette::Base, entry.back);
+      SetColor(w, QPalette::Button, entry.back);
       break;
     default:
-      SetColor(w, QPalette::Base, spec.back);
+      SetColor(w, QPalette::Base, entry.back);
   }
 }
 
@@ -160,18 +160,18 @@ T* MainWindow::control(const char* name) const {
 }
 
 void MainWindow::buildControls() {
-  for (const ControlSpec& spec : FormControls()) {
-    QWidget* w = MakeControl(spec);
+  for (const FormControl& entry : FormControls()) {
+    QWidget* w = MakeControl(entry);
     w->setParent(this);
     // Tests and robots find each control by its form name; a screen reader
     // announces what it is for, with its caption as the description.
-    w->setObjectName(spec.name);
-    w->setAccessibleName(Purpose(spec));
-    w->setAccessibleDescription(Caption(spec));
-    w->setGeometry(TwipsToPixels(spec.twips));
-    if (spec.points > 0) w->setFont(FormFont(spec.points, true, spec.italic));
-    Paint(w, spec);
-    controls_.insert(spec.name, w);
+    w->setObjectName(entry.name);
+    w->setAccessibleName(Purpose(entry));
+    w->setAccessibleDescription(Caption(entry));
+    w->setGeometry(TwipsToPixels(entry.twips));
+    if (entry.points > 0) w->setFont(FormFont(entry.points, true, entry.italic));
+    Paint(w, entry);
+    controls_.insert(entry.name, w);
   }
   longitudeBox_ = control<QLineEdit>("Text2");
   latitudeBox_ = control<QLineEdit>("Text1");

@@ -171,16 +171,16 @@ class MainWindowTest : public QObject {
   // Every control of the table is in the window, as its kind, at its place,
   // with its caption; the hand rows above pin the table itself.
   void everyControlOfTheTable() {
-    for (const tarvola::ui::ControlSpec& spec : tarvola::ui::FormControls()) {
-      QWidget* c = w->findChild<QWidget*>(spec.name);
-      QVERIFY2(c && c->parentWidget() == w.get(), spec.name);
-      QCOMPARE(c->geometry(), tarvola::ui::TwipsToPixels(spec.twips));
-      QCOMPARE(c->objectName(), QString(spec.name));
+    for (const tarvola::ui::FormControl& entry : tarvola::ui::FormControls()) {
+      QWidget* c = w->findChild<QWidget*>(entry.name);
+      QVERIFY2(c && c->parentWidget() == w.get(), entry.name);
+      QCOMPARE(c->geometry(), tarvola::ui::TwipsToPixels(entry.twips));
+      QCOMPARE(c->objectName(), QString(entry.name));
       QString caption;
       if (auto* b = qobject_cast<QAbstractButton*>(c)) caption = b->text();
       if (auto* e = qobject_cast<QLineEdit*>(c)) caption = e->text();
-      if (auto* l = qobject_cast<QLabel*>(c); l && spec.kind == tarvola::ui::ControlKind::Label) caption = l->text();
-      if (spec.caption) QCOMPARE(caption, QString(spec.caption));
+      if (auto* l = qobject_cast<QLabel*>(c); l && entry.kind == tarvola::ui::ControlKind::Label) caption = l->text();
+      if (entry.caption) QCOMPARE(caption, QString(entry.caption));
     }
     QCOMPARE(find<QWidget>("Line1")->geometry(), QRect(32, 200, 592, 1));
     QCOMPARE(find<QWidget>("Line2")->geometry(), QRect(32, 160, 592, 1));
@@ -193,14 +193,14 @@ class MainWindowTest : public QObject {
     click("Command7");
     click("Command2");
     QSet<QString> formNames;
-    for (const tarvola::ui::ControlSpec& spec : tarvola::ui::FormControls()) formNames << spec.name;
-    for (const tarvola::ui::ControlSpec& spec : tarvola::ui::FormControls()) {
-      QWidget* c = find<QWidget>(spec.name);
-      QVERIFY2(c->isVisible(), spec.name);
+    for (const tarvola::ui::FormControl& entry : tarvola::ui::FormControls()) formNames << entry.name;
+    for (const tarvola::ui::FormControl& entry : tarvola::ui::FormControls()) {
+      QWidget* c = find<QWidget>(entry.name);
+      QVERIFY2(c->isVisible(), entry.name);
       QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
-      QVERIFY2(a, spec.name);
+      QVERIFY2(a, entry.name);
       const QString name = a->text(QAccessible::Name);
-      QVERIFY2(!name.isEmpty() && !formNames.contains(name), qPrintable(QString(spec.name) + ": " + name));
+      QVERIFY2(!name.isEmpty() && !formNames.contains(name), qPrintable(QString(entry.name) + ": " + name));
     }
     QTemporaryDir tmp;
     writeFile(tmp.filePath("pts.csv"), "105,0\r\n");
@@ -863,11 +863,11 @@ class MainWindowTest : public QObject {
 
   // Every caption fits its control in the fonts the install step installs.
   void captionsFitTheirControls() {
-    for (const tarvola::ui::ControlSpec& spec : tarvola::ui::FormControls()) {
-      if (!spec.caption) continue;
-      QWidget* c = find<QWidget>(spec.name);
+    for (const tarvola::ui::FormControl& entry : tarvola::ui::FormControls()) {
+      if (!entry.caption) continue;
+      QWidget* c = find<QWidget>(entry.name);
       const QFontMetrics metrics(c->font());
-      const int textWidth = metrics.horizontalAdvance(QString(spec.caption));
+      const int textWidth = metrics.horizontalAdvance(QString(entry.caption));
       int room = c->width();
       if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c)) {
         QStyleOptionButton option;
@@ -882,7 +882,7 @@ class MainWindowTest : public QObject {
         room -= 2 * c->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, c) + 4;
       }
       QVERIFY2(textWidth <= room, qPrintable(QString("%1 \"%2\": %3 px of text in %4 px, font %5")
-                                                 .arg(spec.name, spec.caption)
+                                                 .arg(entry.name, entry.caption)
                                                  .arg(textWidth)
                                                  .arg(room)
                                                  .arg(QFontInfo(c->font()).family())));
