@@ -47,28 +47,6 @@ struct RunFormat {
   std::optional<Finding> runFinding;  // about the run as a whole (line 0)
 };
 
-// The number of the line that begins at offset: one more than the line ends
-// before it. Read again from the file, as it is needed only for the message.
-std::uint64_t LineAt(const std::string& path, std::uint64_t offset) {
-  InputFile again;
-  if (!again.Open(path)) return 0;
-  std::uint64_t line = 1;
-  std::uint64_t seen = 0;
-  char previous = 0;
-  std::string buf;
-  bool eof = false;
-  while (seen < offset && !eof) {
-    buf.clear();
-    if (!again.ReadMore(buf, 1 << 20, eof)) return 0;
-    for (std::size_t i = 0; i < buf.size() && seen < offset; ++i, ++seen) {
-      const char c = buf[i];
-      if (c == '\r' || (c == '\n' && previous != '\r')) ++line;
-      previous = c;
-    }
-  }
-  return line;
-}
-
 // makeConverter sees the start of the input and gives either the block
 // converter or the failure that stops the run; every failure up to that point
 // leaves the disk as it was.
@@ -220,7 +198,6 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     const bool aboutInput = f.kind == BatchError::InputUnreadable || f.kind == BatchError::InputChanged ||
                             f.kind == BatchError::LineTooLong || f.kind == BatchError::OutOfMemory;
     f.path = aboutInput ? inputPath : outputPath;
-    if (f.kind == BatchError::LineTooLong) f.line = LineAt(inputPath, reader.tooLongAt());
     return failed(std::move(f));
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());

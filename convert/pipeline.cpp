@@ -25,12 +25,24 @@ constexpr std::size_t kMinAdaptedBlock = std::size_t{64} << 10;
 // output grows about ninefold) this bounds the memory of a run.
 constexpr std::size_t kInFlightBudget = std::size_t{40} << 20;
 
-// A block's buffers after a block that needed far more than usual are given
-// back, so one large block does not hold its memory for the rest of the run.
-void Release(Block& b, std::size_t blockSize) {
+// A written block is emptied for the next one, and tells the reader how its
+// output grew. Buffers far larger than usual are given back, so one large
+// block does not hold its memory for the rest of the run.
+void Recycle(Block& b, BlockReader& reader) {
+  reader.Adapt(b.in.size(), b.out.size());
+  b.in.clear();
+  b.out.clear();
+  b.flags.clear();
+  const std::size_t blockSize = reader.blockSize();
   if (b.in.capacity() > 4 * blockSize) std::string().swap(b.in);
   if (b.out.capacity() > 4 * blockSize) std::string().swap(b.out);
   if (b.flags.capacity() * sizeof(LineFlag) > blockSize) std::vector<LineFlag>().swap(b.flags);
+}
+
+// A line too long is numbered by the lines converted before it.
+BatchFailure Numbered(BatchFailure f, const LineNumbering& numbering, std::uint64_t records) {
+  if (f.kind == BatchError::LineTooLong) f.line = numbering.firstLine + records;
+  return f;
 }
 
 }  // namespace
@@ -74,7 +86,6 @@ BatchStatus BlockReader::Fill(Block& block) {
   }
   carry_.assign(block.in, cut, std::string::npos);
   block.in.resize(cut);
-  offset_ += cut;
   block.inputEnd = input_.bytesRead() - carry_.size();
   return {};
 }
@@ -252,13 +263,9 @@ class ParallelRun {
       } catch (const std::bad_alloc&) {
         written = Fail(Stopped(BatchError::OutOfMemory));
       }
-      reader_.Adapt(b->in.size(), b->out.size());
       const std::size_t size = b->in.size();
       const std::size_t outSize = b->out.size();
-      b->in.clear();
-      b->out.clear();
-      b->flags.clear();
-      Release(*b, reader_.blockSize());
+      Recycle(*b, reader_);
       lock.lock();
       inFlight_ -= size;
       outFlight_ -= outSize;
@@ -301,12 +308,10 @@ Expected<BlocksDone, BatchFailure> RunOnOneThread(BlockReader& reader, const Blo
   BlocksDone done;
   Block b;
   do {
-    if (auto r = reader.Fill(b); !r) return Fail(r.error());
-    b.flags.clear();
+    if (auto r = reader.Fill(b); !r) return Fail(Numbered(r.error(), numbering, done.records));
     convert(b);
     if (auto w = WriteBlock(b, output, progress, inputSize, numbering, done.records); !w) return Fail(w.error());
-    reader.Adapt(b.in.size(), b.out.size());
-    Release(b, reader.blockSize());
+    Recycle(b, reader);
   } while (!reader.finished());
   return done;
 }
@@ -331,6 +336,12 @@ Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const BlockCon
         filled = reader.Fill(*b);
       } catch (const std::bad_alloc&) {
         filled = Fail(Stopped(BatchError::OutOfMemory));
+      }
+      if (!filled && filled.error().kind == BatchError::LineTooLong) {
+        // The blocks before the line are converted and written first: their
+        // lines number it (unless the run stops earlier for its own reason).
+        if (auto stop = run->Finish()) return Fail(*stop);
+        return Fail(Numbered(filled.error(), numbering, run->records()));
       }
       if (!filled) {
         // The reader's failure outranks whatever the writer meets meanwhile.

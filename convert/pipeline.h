@@ -42,15 +42,13 @@ class BlockReader {
         carry_(std::move(carry)),
         eof_(eof),
         blockSize_(blockSize),
-        target_(FirstTarget(blockSize)),
-        offset_(input.bytesRead() - carry_.size()) {}
+        target_(FirstTarget(blockSize)) {}
 
-  // Fails with LineTooLong (see tooLongAt) for a line over kMaxLineBytes.
+  // Fails with LineTooLong for a line over kMaxLineBytes (the line that
+  // follows the blocks already given).
   BatchStatus Fill(Block& block);
   // Nothing is left to convert.
   bool finished() const { return eof_ && carry_.empty(); }
-  // The input offset where the line too long begins.
-  std::uint64_t tooLongAt() const { return offset_; }
 
   // How a converted block grew (any thread): blocks of short lines, whose
   // output is many times their input, are then cut smaller, so that the
@@ -67,7 +65,6 @@ class BlockReader {
   bool eof_;
   std::size_t blockSize_;
   std::atomic<std::size_t> target_;
-  std::uint64_t offset_;  // input offset of carry_'s first byte
 };
 
 // Fills block.out, block.lines and block.flags from block.in.
@@ -88,8 +85,8 @@ struct BlocksDone {
 
 // Converts and writes every block the reader gives, on up to threads threads
 // (the calling thread reads). A failure has its kind and system error set
-// (OutputFailed, Cancelled, InputUnreadable, InputChanged, LineTooLong or
-// OutOfMemory); the caller adds the paths.
+// (OutputFailed, Cancelled, InputUnreadable, InputChanged, LineTooLong with
+// its line, or OutOfMemory); the caller adds the paths.
 Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert, unsigned threads,
                                              OutputFile& output, const Progress& progress, std::uint64_t inputSize,
                                              const LineNumbering& numbering,

@@ -4,6 +4,7 @@
 // is made durable.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -68,6 +69,19 @@ TEST_F(Durability, LinesLongerThanTheLimitStopTheRunNamingTheLine) {
       EXPECT_EQ(ReadFileBytes(output), kEarlier);
       EXPECT_EQ(dir.Names().size(), 2u);
     }
+    // Read from a descriptor (standard input), where the file cannot be read
+    // again, the line is numbered alike.
+    const int fd = ::open(input.c_str(), O_RDONLY);
+    BatchSettings s;
+    s.inputFd = fd;
+    s.outputFd = ::open("/dev/null", O_WRONLY);
+    GeoToUTMFileOptions o;
+    o.ignoreFirstRow = c.header;
+    const BatchResult r = ConvertFileGeoToUTM("standard input", o, s);
+    ::close(fd);
+    ::close(s.outputFd);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().line, c.line);
   }
   // Below the limit a long line is a record like any other.
   WriteFileBytes(input, std::string(3u << 20, '7') + ",1,tail");
