@@ -9,12 +9,10 @@
 namespace tarvola::convert {
 namespace {
 
-bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
 // Digits from i; returns how many.
 std::size_t Digits(std::string_view t, std::size_t& i) {
   const std::size_t from = i;
-  while (i < t.size() && IsDigit(t[i])) ++i;
+  while (i < t.size() && IsDigitChar(t[i])) ++i;
   return i - from;
 }
 
@@ -54,9 +52,8 @@ std::string_view TrimBlanks(std::string_view t) {
 bool IsDmsText(std::string_view t) {
   std::size_t i = 0;
   if (i < t.size() && t[i] == '-') ++i;
-  // Up to three parts; only the last one present may have a fraction, so
-  // each part is read as whole digits first and its fraction allowed only
-  // when nothing follows it.
+  // Up to three parts, each with its optional mark; only the last one
+  // present may have a fraction, so a part with one must end the text.
   const std::initializer_list<std::string_view> marks[3] = {
       {"\xC2\xB0", "\xB0", "d"}, {"\xE2\x80\xB2", "'"}, {"\xE2\x80\xB3", "''", "\""}};
   for (int part = 0; part < 3; ++part) {
@@ -79,16 +76,12 @@ GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms) {
   auto wellFormed = [dms](std::string_view s) { return dms ? IsDmsText(s) : IsPlainNumber(s); };
   char letter = 0;
   bool atEnd = false;
-  if (!t.empty()) {
-    auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
-    const char last = upper(t.back()), first = upper(t.front());
-    auto isLetter = [](char c) { return c == 'N' || c == 'S' || c == 'E' || c == 'W'; };
-    if (isLetter(last)) {
-      letter = last;
-      atEnd = true;
-    } else if (isLetter(first)) {
-      letter = first;
-    }
+  auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+  if (!t.empty() && IsHemisphereLetter(t.back())) {
+    letter = upper(t.back());
+    atEnd = true;
+  } else if (!t.empty() && IsHemisphereLetter(t.front())) {
+    letter = upper(t.front());
   }
   GeoFieldRead r;
   const bool ownAxis = axis == Axis::Latitude ? (letter == 'N' || letter == 'S') : (letter == 'E' || letter == 'W');
@@ -130,8 +123,8 @@ GeoRecord ReadGeoPair(std::string_view first, std::string_view second, bool latF
   }
   // Beyond the globe, the grid's own limits say nothing more.
   if (c.kinds & Bit(FindingKind::OutOfRange)) return r;
-  if (r.latDeg > 84.0 || r.latDeg < -80.0) c.add(FindingKind::OutsideUtm, S::Latitude, r.latDeg);
-  if (!(r.zone >= 1 && r.zone <= 60)) c.add(FindingKind::OutsideUtm, S::Zone, r.zone);
+  if (!InUtmBand(r.latDeg)) c.add(FindingKind::OutsideUtm, S::Latitude, r.latDeg);
+  if (!InUtmZones(r.zone)) c.add(FindingKind::OutsideUtm, S::Zone, r.zone);
   return r;
 }
 
@@ -146,14 +139,13 @@ GeoRecord ReadGeoRecord(const RecordFields& f, bool latFirst, bool dms) {
 
 void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg) {
   using S = FindingSubject;
-  if (!(x >= 100000.0 && x <= 900000.0)) {
+  if (!InUtmEastings(x)) {
     c.add(FindingKind::OutsideUtm, S::Easting, x);
-  } else if (!(y >= 0.0 && y <= 10000000.0)) {
+  } else if (!InUtmNorthings(y)) {
     c.add(FindingKind::OutsideUtm, S::Northing, y);
-  } else if (latDeg > 84.0 || latDeg < -80.0) {
+  } else if (!InUtmBand(latDeg)) {
     c.add(FindingKind::OutsideUtm, S::ComputedLatitude, latDeg);
-  } else if (!(std::fabs(lonDeg - (-183.0 + zone * 6.0)) <= 9.0)) {
-    // Beyond 9 degrees the series drifts by centimetres: not a point of this zone.
+  } else if (!NearZoneMeridian(lonDeg, zone)) {
     c.add(FindingKind::OutsideUtm, S::ComputedLongitude, lonDeg);
   }
 }
@@ -176,6 +168,6 @@ LineCheck CheckUtmRecord(const RecordFields& f, bool northFirst, double x, doubl
   return c;
 }
 
-bool IsGridZone(double zone) { return zone >= 1 && zone <= 60 && zone == std::floor(zone); }
+bool IsGridZone(double zone) { return InUtmZones(zone) && zone == std::floor(zone); }
 
 }  // namespace tarvola::convert

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -48,6 +49,30 @@ inline bool IsPlainNumber(std::string_view t) {
 // part may have a fraction, minutes and seconds are below 60.
 bool IsDmsText(std::string_view text);
 
+// The letters N, S, E and W, either case.
+inline bool IsHemisphereLetter(char c) {
+  switch (c) {
+    case 'N': case 'S': case 'E': case 'W': case 'n': case 's': case 'e': case 'w':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The limits of the UTM grid, shared by the full checks below and the fast
+// paths of the line formats.
+inline bool InUtmBand(double latDeg) { return latDeg >= -80.0 && latDeg <= 84.0; }
+inline bool InUtmZones(double zone) { return zone >= 1 && zone <= 60; }
+inline bool InUtmEastings(double x) { return x >= 100000.0 && x <= 900000.0; }
+inline bool InUtmNorthings(double y) { return y >= 0.0 && y <= 10000000.0; }
+// Beyond 9 degrees from the central meridian the series drifts by
+// centimetres: not a point of this zone.
+inline bool NearZoneMeridian(double lonDeg, double zone) { return std::fabs(lonDeg - (-183.0 + zone * 6.0)) <= 9.0; }
+// A grid point of the zone that converts to a place inside it.
+inline bool InZoneGrid(double x, double y, double zone, double latDeg, double lonDeg) {
+  return InUtmEastings(x) && InUtmNorthings(y) && InUtmBand(latDeg) && NearZoneMeridian(lonDeg, zone);
+}
+
 enum class Axis : std::uint8_t { Longitude, Latitude };
 
 struct GeoFieldRead {
@@ -75,6 +100,22 @@ struct LineCheck {
     value[static_cast<std::size_t>(k)] = v;
   }
 };
+
+// Calls sink(finding) for each kind of the check, in the kinds' order, on
+// line number with the text textOf(subject) gives.
+template <typename TextOf, typename Sink>
+void ForEachFinding(const LineCheck& c, std::uint64_t number, TextOf textOf, Sink sink) {
+  for (std::size_t k = 0; k < kFindingKinds; ++k) {
+    if (!(c.kinds & (1u << k))) continue;
+    Finding finding;
+    finding.line = number;
+    finding.kind = static_cast<FindingKind>(k);
+    finding.subject = c.subject[k];
+    finding.value = c.value[k];
+    SetFindingText(finding, textOf(finding.subject));
+    sink(std::move(finding));
+  }
+}
 
 // The second coordinate field of a line cut by SplitRecord begins: the line
 // has the comma before it (a field that never begins is a null view).

@@ -1,7 +1,5 @@
 #include "convert/line_format.h"
 
-#include <cmath>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,14 +43,7 @@ inline bool PlainField(std::string_view f, const char* lineEnd) {
 // A field's value without the report's checks: only a blank or a hemisphere
 // letter at either end needs the general reading.
 double ReadUnchecked(std::string_view f, Axis axis, bool dms) {
-  auto plainEnd = [](char c) {
-    switch (c) {
-      case ' ': case '\t': case 'N': case 'S': case 'E': case 'W': case 'n': case 's': case 'e': case 'w':
-        return false;
-      default:
-        return true;
-    }
-  };
+  auto plainEnd = [](char c) { return c != ' ' && c != '\t' && !IsHemisphereLetter(c); };
   if (!f.empty() && plainEnd(f.front()) && plainEnd(f.back())) {
     return dms ? DMStoDEG(f) : ParseLeadingNumber(f);
   }
@@ -73,22 +64,6 @@ UTMRead ReadUTM(const UTMToGeoLine& format, const RecordFields& f) {
   r.lonDeg = RadToDeg(g.lon);
   r.latDeg = RadToDeg(g.lat);
   return r;
-}
-
-// One finding per kind of check, in the kinds' order.
-void Emit(const LineCheck& c, std::uint64_t number, std::string_view line, const RecordFields& f,
-          std::string_view (*fieldOf)(FindingSubject, const RecordFields&, std::string_view line, bool swapped),
-          bool swapped, const FindingSink& sink) {
-  for (std::size_t k = 0; k < kFindingKinds; ++k) {
-    if (!(c.kinds & (1u << k))) continue;
-    Finding finding;
-    finding.line = number;
-    finding.kind = static_cast<FindingKind>(k);
-    finding.subject = c.subject[k];
-    finding.value = c.value[k];
-    SetFindingText(finding, fieldOf(finding.subject, f, line, swapped));
-    sink(finding);
-  }
 }
 
 std::string_view GeoFieldOf(FindingSubject s, const RecordFields& f, std::string_view line, bool latFirst) {
@@ -126,11 +101,6 @@ std::uint64_t ConvertLines(const Format& format, std::string_view block, std::st
 
 }  // namespace
 
-void SetFindingText(Finding& f, std::string_view text) {
-  f.textCut = text.size() > kFindingTextMax;
-  f.text.assign(text.substr(0, kFindingTextMax));
-}
-
 KindSet GeoToUTMLine::operator()(std::string_view line, std::string& out) const {
   if (line.empty()) {
     out.append(kLineEnd);
@@ -154,8 +124,7 @@ KindSet GeoToUTMLine::operator()(std::string_view line, std::string& out) const 
     latDeg = o.latFirst ? a : b;
     lonDeg = o.latFirst ? b : a;
     zone = UTMZoneOfLongitude(lonDeg);
-    const bool clean = latDeg >= -80.0 && latDeg <= 84.0 && lonDeg >= -180.0 && lonDeg <= 180.0 && zone >= 1 &&
-                       zone <= 60;
+    const bool clean = InUtmBand(latDeg) && lonDeg >= -180.0 && lonDeg <= 180.0 && InUtmZones(zone);
     kinds = clean ? 0 : ReadGeoRecord(f, o.latFirst, o.dms).check.kinds;
   } else {
     const GeoRecord g = ReadGeoRecord(f, o.latFirst, o.dms);
@@ -182,7 +151,9 @@ KindSet GeoToUTMLine::operator()(std::string_view line, std::string& out) const 
 
 void GeoToUTMLine::Describe(std::string_view line, std::uint64_t number, const FindingSink& sink) const {
   const RecordFields f = SplitRecord(line, o.skipLead);
-  Emit(ReadGeoRecord(f, o.latFirst, o.dms).check, number, line, f, GeoFieldOf, o.latFirst, sink);
+  ForEachFinding(
+      ReadGeoRecord(f, o.latFirst, o.dms).check, number,
+      [&](FindingSubject s) { return GeoFieldOf(s, f, line, o.latFirst); }, sink);
 }
 
 KindSet UTMToGeoLine::operator()(std::string_view line, std::string& out) const {
@@ -210,18 +181,17 @@ KindSet UTMToGeoLine::operator()(std::string_view line, std::string& out) const 
   if (!check) return 0;
   // Most lines: two plain numbers of a point inside the zone.
   const char* lineEnd = line.data() + line.size();
-  const bool clean = SecondFieldBegins(f) && r.x >= 100000.0 && r.x <= 900000.0 && r.y >= 0.0 &&
-                     r.y <= 10000000.0 && r.latDeg >= -80.0 && r.latDeg <= 84.0 &&
-                     std::fabs(r.lonDeg - (-183.0 + zone * 6.0)) <= 9.0 && PlainField(f.first, lineEnd) &&
-                     PlainField(f.second, lineEnd);
+  const bool clean = SecondFieldBegins(f) && InZoneGrid(r.x, r.y, zone, r.latDeg, r.lonDeg) &&
+                     PlainField(f.first, lineEnd) && PlainField(f.second, lineEnd);
   return clean ? 0 : CheckUtmRecord(f, o.northFirst, r.x, r.y, zone, r.latDeg, r.lonDeg).kinds;
 }
 
 void UTMToGeoLine::Describe(std::string_view line, std::uint64_t number, const FindingSink& sink) const {
   const RecordFields f = SplitRecord(line, o.skipLead);
   const UTMRead r = ReadUTM(*this, f);
-  Emit(CheckUtmRecord(f, o.northFirst, r.x, r.y, zone, r.latDeg, r.lonDeg), number, line, f,
-       UTMFieldOf, o.northFirst, sink);
+  ForEachFinding(
+      CheckUtmRecord(f, o.northFirst, r.x, r.y, zone, r.latDeg, r.lonDeg), number,
+      [&](FindingSubject s) { return UTMFieldOf(s, f, line, o.northFirst); }, sink);
 }
 
 std::uint64_t ConvertBlock(const GeoToUTMLine& format, std::string_view block, std::string& out,

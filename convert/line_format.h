@@ -46,7 +46,4 @@ std::uint64_t ConvertBlock(const GeoToUTMLine& format, std::string_view block, s
 std::uint64_t ConvertBlock(const UTMToGeoLine& format, std::string_view block, std::string& out,
                            std::vector<LineFlag>& flags);
 
-// A finding's text: the bytes cut to the report's length.
-void SetFindingText(Finding& f, std::string_view text);
-
 }  // namespace tarvola::convert

@@ -1,7 +1,6 @@
 #include "convert/point.h"
 
 #include "convert/field_check.h"
-#include "convert/line_format.h"
 #include "geodesy/geodesy.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
@@ -13,19 +12,11 @@ using namespace tarvola::textformat;
 
 namespace {
 
-// The findings of a point's check, each with the text of its box.
+// The findings of a point's check (line 0), each with the text of its box.
 template <typename TextOf>
 std::vector<Finding> PointFindings(const LineCheck& c, TextOf textOf) {
   std::vector<Finding> out;
-  for (std::size_t k = 0; k < kFindingKinds; ++k) {
-    if (!(c.kinds & (1u << k))) continue;
-    Finding f;
-    f.kind = static_cast<FindingKind>(k);
-    f.subject = c.subject[k];
-    f.value = c.value[k];
-    SetFindingText(f, textOf(f.subject));
-    out.push_back(std::move(f));
-  }
+  ForEachFinding(c, 0, textOf, [&out](Finding f) { out.push_back(std::move(f)); });
   return out;
 }
 
@@ -36,7 +27,7 @@ GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_v
   const GeoRecord g = ReadGeoPair(longitudeText, latitudeText, false, dms);
   const double lonDeg = g.lonDeg;
   const double latDeg = g.latDeg;
-  const double zone = UTMZoneOfLongitude(lonDeg);
+  const double zone = g.zone;
   const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
   GeoToUTMPoint r;
   r.zoneText = FormatLocaleNumber(zone, decimalSeparator);

@@ -22,4 +22,9 @@ std::string_view KindWord(FindingKind kind) {
   return "unknown";
 }
 
+void SetFindingText(Finding& f, std::string_view text) {
+  f.textCut = text.size() > kFindingTextMax;
+  f.text.assign(text.substr(0, kFindingTextMax));
+}
+
 }  // namespace tarvola::convert

@@ -47,6 +47,9 @@ struct Finding {
 };
 inline constexpr std::size_t kFindingTextMax = 40;
 
+// A finding's text: the bytes cut to the report's length.
+void SetFindingText(Finding& f, std::string_view text);
+
 struct ReportCounts {
   std::array<std::uint64_t, kFindingKinds> byKind{};  // lines (and the run) with each kind
   std::uint64_t flaggedLines = 0;  // lines with at least one finding (not counting line 0)
