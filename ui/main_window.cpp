@@ -261,19 +261,21 @@ bool MainWindow::changeFolder(const QString& folder) { return browser_->changeFo
 
 QByteArray MainWindow::decimalSeparator() const { return QLocale().decimalPoint().toUtf8(); }
 
-void MainWindow::showFailure(const QString& message) {
-  // Window-modal and not blocking: the window stays as it was and keeps working.
-  auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarvola"), message, QMessageBox::Ok, this);
-  box->setObjectName("FailureMessage");
+QMessageBox* MainWindow::messageBox(QMessageBox::Icon icon, const char* name, const QString& text) {
+  // Window-modal and opened without blocking (the caller calls open()): the
+  // window stays as it was and keeps working. Tests find it by its name.
+  auto* box = new QMessageBox(icon, tr("Tarvola"), text, QMessageBox::Ok, this);
+  box->setObjectName(name);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  return box;
+}
+
+void MainWindow::showFailure(const QString& message) {
+  messageBox(QMessageBox::Warning, "FailureMessage", message)->open();
 }
 
 void MainWindow::showNotice(const QString& message) {
-  auto* box = new QMessageBox(QMessageBox::Information, tr("Tarvola"), message, QMessageBox::Ok, this);
-  box->setObjectName("Notice");
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  messageBox(QMessageBox::Information, "Notice", message)->open();
 }
 
 void MainWindow::openFile(const QString& path) {
@@ -385,14 +387,11 @@ void MainWindow::pasteList(QLineEdit* box) {
   settings.decimalSeparator = QLocale().decimalPoint();
   const PasteResult r = ConvertPastedList(text, geographic ? PointRow::Geographic : PointRow::Grid, settings);
   clipboard->setText(r.clipboard);
-  auto* report = new QMessageBox(
-      r.notes.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, tr("Tarvola"),
+  QMessageBox* report = messageBox(
+      r.notes.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, "PasteReport",
       r.converted == 1 ? tr("1 point converted; the results are on the clipboard.")
-                       : tr("%1 points converted; the results are on the clipboard.").arg(r.converted),
-      QMessageBox::Ok, this);
-  report->setObjectName("PasteReport");
+                       : tr("%1 points converted; the results are on the clipboard.").arg(r.converted));
   if (!r.notes.isEmpty()) report->setInformativeText(r.notes.join('\n'));
-  report->setAttribute(Qt::WA_DeleteOnClose);
   report->open();
 }
 
@@ -437,10 +436,7 @@ void MainWindow::showPointWarning(const std::vector<convert::Finding>& findings,
   // The point is shown as converted; this says why it may be the wrong place.
   QStringList lines;
   for (const convert::Finding& f : findings) lines << DescribePointFinding(f, geographicRow);
-  auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarvola"), lines.join('\n'), QMessageBox::Ok, this);
-  box->setObjectName("PointWarning");
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  messageBox(QMessageBox::Warning, "PointWarning", lines.join('\n'))->open();
 }
 
 void MainWindow::convertFileToUTM() {
@@ -526,14 +522,12 @@ void MainWindow::showRunReport(const convert::ReportCounts& counts, std::shared_
   if (total > kept.size()) all << tr("\u2026and %1 more").arg(QLocale().toString(qulonglong(total - kept.size())));
   if (total > kFirst) first << tr("\u2026");
 
-  auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarvola"), summary, QMessageBox::Ok, this);
-  box->setObjectName("RunReport");
+  QMessageBox* box = messageBox(QMessageBox::Warning, "RunReport", summary);
   box->setInformativeText(first.join('\n'));
   box->setDetailedText(all.join('\n'));
   QPushButton* save = box->addButton(tr("Save Report\u2026"), QMessageBox::ActionRole);
   save->setObjectName("SaveReport");
   connect(save, &QPushButton::clicked, this, [this, counts, report] { saveRunReport(counts, report); });
-  box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -70,6 +71,7 @@ class MainWindow : public QWidget {
   void connectControls();
   void orderTabStops();
   void setStartState();
+  QMessageBox* messageBox(QMessageBox::Icon icon, const char* name, const QString& text);
   void showFailure(const QString& message);
   void showNotice(const QString& message);
   // Ctrl+Shift+V or "Paste List" in one of the row's point boxes.
