@@ -110,6 +110,13 @@ class MainWindowTest : public QObject {
     files.beforeWrite = [&gate](std::size_t) { gate.wait(); };
     w->setOutputFileSystem(&files);
   }
+  // Converts pts.csv of tmp to UTM with every output write held at the gate.
+  void startHeldRun(const QTemporaryDir& tmp, Gate& gate, tarvola::testing::FaultyOutputFileSystem& slow) {
+    holdWritesAt(gate, slow);
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile("pts.csv");
+    click("Command3");
+  }
   void clickFile(const QString& name) {
     QListWidget* files = find<QListWidget>("File1");
     const auto items = files->findItems(name, Qt::MatchExactly);
@@ -607,11 +614,8 @@ class MainWindowTest : public QObject {
     Gate gate;
     const OpenAtExit opener{gate};
     tarvola::testing::FaultyOutputFileSystem slow;
-    holdWritesAt(gate, slow);
     w->setProgressDelay(0);
-    QVERIFY(w->changeFolder(tmp.path()));
-    clickFile("pts.csv");
-    click("Command3");
+    startHeldRun(tmp, gate, slow);
     QVERIFY(w->batchRunning());
     QVERIFY(!find<QPushButton>("Command3")->isEnabled());
     QVERIFY(!find<QPushButton>("Command2")->isEnabled());
@@ -658,11 +662,8 @@ class MainWindowTest : public QObject {
     Gate gate;
     const OpenAtExit opener{gate};
     tarvola::testing::FaultyOutputFileSystem slow;
-    holdWritesAt(gate, slow);
     w->setProgressDelay(0);
-    QVERIFY(w->changeFolder(tmp.path()));
-    clickFile("pts.csv");
-    click("Command3");
+    startHeldRun(tmp, gate, slow);
     QProgressDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = w->findChild<QProgressDialog*>("BatchProgress")) && dialog->isVisible());
     if (how == "dialog") {
@@ -695,10 +696,7 @@ class MainWindowTest : public QObject {
     Gate gate;
     const OpenAtExit opener{gate};
     tarvola::testing::FaultyOutputFileSystem slow;
-    holdWritesAt(gate, slow);
-    QVERIFY(w->changeFolder(tmp.path()));
-    clickFile("pts.csv");
-    click("Command3");
+    startHeldRun(tmp, gate, slow);
     w->close();
     QVERIFY(w->isVisible());  // still cleaning up
     gate.open();
