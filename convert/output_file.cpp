@@ -94,6 +94,19 @@ std::string TempName(const std::string& folder) {
          std::to_string(stamp % 1000000007ULL) + "-" + std::to_string(counter++) + ".tmp";
 }
 
+// All of bytes, however many writes the system needs for them.
+SystemStatus WriteAll(FileCalls& calls, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = calls.Write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
 class DiskOutputFile final : public OutputFile {
  public:
   // tempPath empty: fd is an anonymous file, named only at Commit.
@@ -105,20 +118,7 @@ class DiskOutputFile final : public OutputFile {
         finalPath_(std::move(finalPath)) {}
   ~DiskOutputFile() override { Discard(); }
 
-  SystemStatus Write(std::string_view bytes) override {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-      const ssize_t n = calls_.Write(fd_, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Fail(errno);
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    return {};
-  }
+  SystemStatus Write(std::string_view bytes) override { return WriteAll(calls_, fd_, bytes); }
 
   SystemStatus Commit() override {
     auto failed = [this](int err) {
@@ -214,15 +214,8 @@ class StreamOutputFile final : public OutputFile {
  public:
   explicit StreamOutputFile(int fd) : fd_(fd) {}
   SystemStatus Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Fail(errno);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
+    static FileCalls calls;
+    return WriteAll(calls, fd_, bytes);
   }
   SystemStatus Commit() override { return {}; }
   void Discard() override {}
