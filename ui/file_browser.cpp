@@ -88,24 +88,16 @@ void FileBrowser::start() {
 
 
 void FileBrowser::fillDrives() {
-  const QList<QStorageInfo> volumes = RealVolumes();
-  const QString here = QDir::currentPath();
-  int current = 0;
-  int longest = -1;
   drives_->clear();
-  for (int i = 0; i < volumes.size(); ++i) {
-    const QString root = volumes[i].rootPath();
-    drives_->addItem(QDir::toNativeSeparators(root), root);
-    const bool contains = here == root || here.startsWith(root.endsWith('/') ? root : root + '/');
-    if (contains && root.size() > longest) {
-      longest = static_cast<int>(root.size());
-      current = i;
-    }
+  for (const QStorageInfo& volume : RealVolumes()) {
+    drives_->addItem(QDir::toNativeSeparators(volume.rootPath()), volume.rootPath());
   }
-  drives_->setCurrentIndex(current);
-  driveIndex_ = current;
+  drives_->setCurrentIndex(0);
+  driveIndex_ = 0;
+  showDriveOf(QDir::currentPath());
 }
 
+// The volume whose root is the longest that holds path.
 void FileBrowser::showDriveOf(const QString& path) {
   int best = -1;
   qsizetype longest = -1;
