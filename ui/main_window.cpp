@@ -34,6 +34,7 @@
 
 #include "convert/batch.h"
 #include "convert/point.h"
+#include "ui/box_text.h"
 #include "ui/file_browser.h"
 #include "ui/form_layout.h"
 #include "ui/help_window.h"
@@ -44,16 +45,6 @@
 namespace tarvola::ui {
 namespace {
 
-// Box texts that may hold degree-minute-second marks go to the core in its
-// single-byte code page, where the degree sign is the byte 0xB0.
-QByteArray CodePageBytes(const QString& text) { return text.toLatin1(); }
-QString FromCodePage(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-QString FromUtf8(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-std::string_view View(const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); }
 
 // A text shown from its start, however long.
 void SetBoxText(QLineEdit* box, const QString& text) {
@@ -259,7 +250,7 @@ QString MainWindow::currentFolder() const { return browser_->currentFolder(); }
 
 bool MainWindow::changeFolder(const QString& folder) { return browser_->changeFolder(folder); }
 
-QByteArray MainWindow::decimalSeparator() const { return QLocale().decimalPoint().toUtf8(); }
+std::string MainWindow::decimalSeparator() const { return ToUtf8(QLocale().decimalPoint()); }
 
 QMessageBox* MainWindow::messageBox(QMessageBox::Icon icon, const char* name, const QString& text) {
   // Window-modal and opened without blocking (the caller calls open()): the
@@ -396,10 +387,10 @@ void MainWindow::pasteList(QLineEdit* box) {
 }
 
 void MainWindow::convertPointToUTM() {
-  const QByteArray sep = decimalSeparator();
+  const std::string sep = decimalSeparator();
   const convert::GeoToUTMPoint r =
-      convert::ConvertPointGeoToUTM(View(CodePageBytes(longitudeBox_->text())),
-                                    View(CodePageBytes(latitudeBox_->text())), dmsBox_->isChecked(), View(sep));
+      convert::ConvertPointGeoToUTM(ToCodePage(longitudeBox_->text()), ToCodePage(latitudeBox_->text()),
+                                    dmsBox_->isChecked(), sep);
   SetBoxText(pointZoneBox_, FromUtf8(r.zoneText));
   SetBoxText(eastingBox_, FromUtf8(r.eastingText));
   SetBoxText(northingBox_, FromUtf8(r.northingText));
@@ -417,10 +408,10 @@ void MainWindow::revealPointZone() {
 }
 
 void MainWindow::convertPointToGeo() {
-  const QByteArray sep = decimalSeparator();
-  const auto r = convert::ConvertPointUTMToGeo(View(eastingBox_->text().toUtf8()), View(northingBox_->text().toUtf8()),
-                                               View(pointZoneBox_->text().toUtf8()), southButton_->isChecked(),
-                                               dmsBox_->isChecked(), View(sep));
+  const std::string sep = decimalSeparator();
+  const auto r = convert::ConvertPointUTMToGeo(ToUtf8(eastingBox_->text()), ToUtf8(northingBox_->text()),
+                                               ToUtf8(pointZoneBox_->text()), southButton_->isChecked(),
+                                               dmsBox_->isChecked(), sep);
   if (!r) {
     showFailure(DescribeBadPointBox(r.error()));
     return;
@@ -460,8 +451,8 @@ void MainWindow::convertFileToGeo() {
   o.skipLead = leadFieldBox_->isChecked();
   o.northFirst = swappedOrderBox_->isChecked();
   o.dms = dmsBox_->isChecked();
-  o.zoneText = fileZoneBox_->text().toUtf8().toStdString();
-  o.decimalSeparator = decimalSeparator().toStdString();
+  o.zoneText = ToUtf8(fileZoneBox_->text());
+  o.decimalSeparator = decimalSeparator();
   o.south = southButton_->isChecked();
   const std::string path = QFile::encodeName(browser_->selectedFile()).toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileUTMToGeo(path, o, s); });

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/batch_job.h"
@@ -77,7 +78,7 @@ class MainWindow : public QWidget {
   // Ctrl+Shift+V or "Paste List" in one of the row's point boxes.
   void pasteList(QLineEdit* box);
   void showPasteMenu(QLineEdit* box, const QPoint& globalPos);
-  QByteArray decimalSeparator() const;
+  std::string decimalSeparator() const;  // UTF-8
   void startBatch(BatchJob::Run run);
   // The buttons that start conversions: off while a batch runs.
   void enableConversions(bool enabled);

@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include "ui/box_text.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -108,7 +110,7 @@ QString SubjectInWords(FindingSubject s) {
 
 QString FindingText(const Finding& f) {
   // The files' single-byte code page, as the boxes show it.
-  QString t = QString::fromLatin1(f.text.data(), static_cast<qsizetype>(f.text.size()));
+  QString t = FromCodePage(f.text);
   if (f.textCut) t += QChar(0x2026);
   return t;
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "convert/point.h"
+#include "ui/box_text.h"
 #include "ui/messages.h"
 
 namespace tarvola::ui {
@@ -19,11 +20,6 @@ QStringList Lines(const QString& text) {
   return lines;
 }
 
-std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
-// Point texts that may hold degree marks go in the single-byte code page.
-std::string CodePage(const QString& s) { return s.toLatin1().toStdString(); }
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString FromCodePage(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -32,7 +28,7 @@ bool IsPointList(const QString& text) { return Lines(text).size() > 1; }
 PasteResult ConvertPastedList(const QString& text, PointRow row, const PasteSettings& s) {
   PasteResult result;
   QStringList out;
-  const std::string sep = Utf8(s.decimalSeparator);
+  const std::string sep = ToUtf8(s.decimalSeparator);
   const QStringList lines = Lines(text);
   for (int i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
@@ -46,13 +42,13 @@ PasteResult ConvertPastedList(const QString& text, PointRow row, const PasteSett
     QStringList fields = {a, b};
     const QString where = Tr("Line %1").arg(i + 1);
     if (row == PointRow::Geographic) {
-      const convert::GeoToUTMPoint p = convert::ConvertPointGeoToUTM(CodePage(first), CodePage(second), s.dms, sep);
+      const convert::GeoToUTMPoint p = convert::ConvertPointGeoToUTM(ToCodePage(first), ToCodePage(second), s.dms, sep);
       fields << FromUtf8(p.zoneText) << FromUtf8(p.eastingText) << FromUtf8(p.northingText)
              << (p.hemisphere == convert::Hemisphere::South ? "South" : "North");
       for (const convert::Finding& f : p.findings) result.notes << where + ": " + DescribePointFinding(f, true);
       ++result.converted;
     } else {
-      const auto p = convert::ConvertPointUTMToGeo(Utf8(first), Utf8(second), Utf8(s.zoneText), s.south, s.dms, sep);
+      const auto p = convert::ConvertPointUTMToGeo(ToUtf8(first), ToUtf8(second), ToUtf8(s.zoneText), s.south, s.dms, sep);
       if (!p) {
         fields << "ERROR" << "ERROR";
         result.notes << where + ": " + DescribeBadPointBox(p.error());
