@@ -140,9 +140,9 @@ KindSet GeoToUTMLine::operator()(std::string_view line, std::string& out) const 
     out.append(f.lead);
     out.push_back(',');
   }
-  AppendSignedRounded(out, o.latFirst ? u.yyy : u.xxx, 3, false);
+  AppendSignedRounded(out, o.latFirst ? u.yyy : u.xxx, FileGridDecimals, false);
   out.push_back(',');
-  AppendSignedRounded(out, o.latFirst ? u.xxx : u.yyy, 3, false);
+  AppendSignedRounded(out, o.latFirst ? u.xxx : u.yyy, FileGridDecimals, false);
   out.push_back(',');
   out.append(f.tail);
   out.append(kLineEnd);
@@ -165,7 +165,7 @@ KindSet UTMToGeoLine::operator()(std::string_view line, std::string& out) const 
     if (o.dms) {
       out.append(DEGtoDMS(deg));
     } else {
-      AppendSignedRounded(out, deg, 7);
+      AppendSignedRounded(out, deg, GeoDecimals);
     }
   };
   const RecordFields f = SplitRecord(line, o.skipLead);

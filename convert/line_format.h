@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "convert/batch.h"
-#include "convert/field_check.h"
+#include "convert/line_check.h"
 
 namespace tarvola::convert {
 

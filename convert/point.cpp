@@ -1,6 +1,6 @@
 #include "convert/point.h"
 
-#include "convert/field_check.h"
+#include "convert/line_check.h"
 #include "geodesy/geodesy.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
@@ -31,8 +31,8 @@ GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_v
   const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
   GeoToUTMPoint r;
   r.zoneText = FormatLocaleNumber(zone, decimalSeparator);
-  r.eastingText = FormatLocaleNumber(RoundHalfEven(u.xxx, 4), decimalSeparator);
-  r.northingText = FormatLocaleNumber(RoundHalfEven(u.yyy, 4), decimalSeparator);
+  r.eastingText = FormatLocaleNumber(RoundHalfEven(u.xxx, geodesy::PointGridDecimals), decimalSeparator);
+  r.northingText = FormatLocaleNumber(RoundHalfEven(u.yyy, geodesy::PointGridDecimals), decimalSeparator);
   r.hemisphere = latDeg > 0 ? Hemisphere::North : latDeg < 0 ? Hemisphere::South : Hemisphere::Unchanged;
   r.findings = PointFindings(g.check, [&](FindingSubject s) {
     return s == FindingSubject::Latitude ? latitudeText : longitudeText;
@@ -66,8 +66,8 @@ Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastin
     r.latitudeText = DEGtoDMS(latDeg);
     r.longitudeText = DEGtoDMS(lonDeg);
   } else {
-    r.latitudeText = FormatSignedNumber(RoundHalfEven(latDeg, 7));
-    r.longitudeText = FormatSignedNumber(RoundHalfEven(lonDeg, 7));
+    r.latitudeText = FormatSignedNumber(RoundHalfEven(latDeg, geodesy::GeoDecimals));
+    r.longitudeText = FormatSignedNumber(RoundHalfEven(lonDeg, geodesy::GeoDecimals));
   }
   return r;
 }

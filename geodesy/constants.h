@@ -19,6 +19,25 @@ inline constexpr double FalseNorthingSouth = 10000000.0;
 // published results were computed with it, and we must match them bit for bit.
 inline constexpr double Pi = 3.14159265358979;
 
+// Where the UTM grid holds: its latitude band (degrees), its zones, the
+// eastings and northings of a zone (metres), and how far from a zone's
+// central meridian (degrees) the series still holds to the millimetre.
+inline constexpr double UtmSouthLimitDeg = -80.0;
+inline constexpr double UtmNorthLimitDeg = 84.0;
+inline constexpr int FirstZone = 1;
+inline constexpr int LastZone = 60;
+inline constexpr double MinEasting = 100000.0;
+inline constexpr double MaxEasting = 900000.0;
+inline constexpr double MinNorthing = 0.0;
+inline constexpr double MaxNorthing = 10000000.0;
+inline constexpr double MaxDegreesFromMeridian = 9.0;
+
+// Decimals the results are written with: eastings and northings in files and
+// in the window's boxes, and longitudes and latitudes (decimal degrees).
+inline constexpr int FileGridDecimals = 3;
+inline constexpr int PointGridDecimals = 4;
+inline constexpr int GeoDecimals = 7;
+
 // (a^2 - b^2) / b^2, each square taken with the C library's pow.
 double SecondEccentricitySquared();
 

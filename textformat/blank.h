@@ -1,8 +1,9 @@
-// The blanks every text reader of this library skips.
+// The blanks the number and degree-minute-second readers skip anywhere in a
+// text (a field's own blanks are only spaces and tabs: see TrimFieldBlanks).
 #pragma once
 
 namespace tarvola::textformat {
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+inline bool IsNumberBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace tarvola::textformat

@@ -1,12 +1,44 @@
 #include "textformat/dms_text.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "textformat/blank.h"
 #include "textformat/number_text.h"
 
 namespace tarvola::textformat {
 namespace {
+
+// Digits from i; returns how many.
+std::size_t Digits(std::string_view t, std::size_t& i) {
+  const std::size_t from = i;
+  while (i < t.size() && IsDigitChar(t[i])) ++i;
+  return i - from;
+}
+
+// d+(.d*)?|.d+ from i when fraction, else d+; the part's value in *value.
+bool Part(std::string_view t, std::size_t& i, bool fraction, double* value) {
+  const std::size_t from = i;
+  const std::size_t whole = Digits(t, i);
+  if (fraction && i < t.size() && t[i] == '.') {
+    ++i;
+    if (Digits(t, i) == 0 && whole == 0) return false;
+  } else if (whole == 0) {
+    return false;
+  }
+  if (value) *value = ParseLeadingNumber(t.substr(from, i - from));
+  return true;
+}
+
+// Skips one of the marks at i (none is fine).
+void SkipMark(std::string_view t, std::size_t& i, std::initializer_list<std::string_view> marks) {
+  for (std::string_view m : marks) {
+    if (t.substr(i, m.size()) == m) {
+      i += m.size();
+      return;
+    }
+  }
+}
 
 // The text of a non-negative angle (degrees) already rounded to 7 decimals.
 std::string NonNegativeDMS(double v) {
@@ -47,7 +79,7 @@ std::string NonNegativeDMS(double v) {
 
 double DMStoDEG(std::string_view alfin) {
   std::size_t first = 0;
-  while (first < alfin.size() && IsBlank(alfin[first])) ++first;
+  while (first < alfin.size() && IsNumberBlank(alfin[first])) ++first;
   const bool negative = first < alfin.size() && alfin[first] == '-';
   if (negative) alfin.remove_prefix(first + 1);
 
@@ -80,6 +112,27 @@ std::string DEGtoDMS(double blfin) {
     return out;
   }
   return NonNegativeDMS(v);
+}
+
+bool IsDmsText(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && t[i] == '-') ++i;
+  // Up to three parts, each with its optional mark; only the last one
+  // present may have a fraction, so a part with one must end the text.
+  const std::initializer_list<std::string_view> marks[3] = {
+      {"\xC2\xB0", "\xB0", "d"}, {"\xE2\x80\xB2", "'"}, {"\xE2\x80\xB3", "''", "\""}};
+  for (int part = 0; part < 3; ++part) {
+    std::size_t j = i;
+    double value = 0;
+    if (!Part(t, j, true, &value)) return false;
+    const bool hasFraction = t.substr(i, j - i).find('.') != std::string_view::npos;
+    if (part > 0 && !(value < 60.0)) return false;
+    SkipMark(t, j, marks[part]);
+    if (j == t.size()) return true;
+    if (hasFraction || part == 2 || (t[j] != '-' && t[j] != ':')) return false;
+    i = j + 1;
+  }
+  return false;
 }
 
 }  // namespace tarvola::textformat

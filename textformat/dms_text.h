@@ -10,6 +10,10 @@ namespace tarvola::textformat {
 // single-byte code page the files use.
 inline constexpr char kDegreeSign = '\xB0';
 
+// Exactly [-]D[m1](sep M[m2](sep S[m3])?)? (see the report's rules): the last
+// part may have a fraction, minutes and seconds are below 60.
+bool IsDmsText(std::string_view text);
+
 // Decimal degrees of a degree-minute-second text. Parts are separated by "-" or
 // ":"; parts after the third are ignored. A "-" that is the first non-blank
 // character is the sign of the whole angle. Never fails.

@@ -206,7 +206,7 @@ double ParseLeadingNumber(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   auto skipBlanks = [&] {
-    while (i < size && IsBlank(text[i])) ++i;
+    while (i < size && IsNumberBlank(text[i])) ++i;
   };
   skipBlanks();
   const std::size_t start = i;
@@ -233,32 +233,33 @@ double ParseLeadingNumber(std::string_view text) {
   if (i < size && (text[i] == 'E' || text[i] == 'e')) {
     // Part of the number only when at least one exponent digit follows.
     std::size_t j = i + 1;
-    while (j < size && IsBlank(text[j])) ++j;
+    while (j < size && IsNumberBlank(text[j])) ++j;
     if (j < size && (text[j] == '+' || text[j] == '-')) ++j;
-    while (j < size && IsBlank(text[j])) ++j;
+    while (j < size && IsNumberBlank(text[j])) ++j;
     while (j < size && IsDigit(text[j])) {
       end = ++j;
-      while (j < size && IsBlank(text[j])) ++j;
+      while (j < size && IsNumberBlank(text[j])) ++j;
     }
   }
   const std::string_view number = text.substr(start, end - start);
   bool needsCopy = number.front() == '+';
-  for (const char c : number) needsCopy = needsCopy || IsBlank(c);
+  for (const char c : number) needsCopy = needsCopy || IsNumberBlank(c);
   if (!needsCopy) return ConvertDecimal(number);
   // Rare: blanks inside the number or a leading "+", which from_chars rejects.
   std::string compact;
   compact.reserve(number.size());
   for (std::size_t k = number.front() == '+' ? 1 : 0; k < number.size(); ++k) {
-    if (!IsBlank(number[k])) compact.push_back(number[k]);
+    if (!IsNumberBlank(number[k])) compact.push_back(number[k]);
   }
   return ConvertDecimal(compact);
 }
 
 std::optional<double> ParseLocaleNumber(std::string_view text, std::string_view sep) {
-  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  // Around a whole locale number only spaces and tabs count as blanks.
+  auto isBoxBlank = [](char c) { return c == ' ' || c == '\t'; };
   std::size_t i = 0;
   const std::size_t size = text.size();
-  while (i < size && isBlank(text[i])) ++i;
+  while (i < size && isBoxBlank(text[i])) ++i;
   std::string number;
   number.reserve(size);
   if (i < size && (text[i] == '+' || text[i] == '-')) {
@@ -291,7 +292,7 @@ std::optional<double> ParseLocaleNumber(std::string_view text, std::string_view 
     }
     if (!expDigit) return std::nullopt;
   }
-  while (i < size && isBlank(text[i])) ++i;
+  while (i < size && isBoxBlank(text[i])) ++i;
   if (i != size) return std::nullopt;
   return ConvertDecimal(number);
 }

@@ -18,6 +18,32 @@ namespace tarvola::textformat {
 // number gives +-infinity, too small the nearest double (0 or a subnormal).
 double ParseLeadingNumber(std::string_view text);
 
+inline bool IsDigitChar(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Exactly one number: [+-]?(d+(.d*)?|.d+)([eE][+-]?d+)?, nothing around it.
+inline bool IsPlainNumber(std::string_view t) {
+  // A plain pointer walk: this runs on every field of every file.
+  const char* p = t.data();
+  const char* const e = p + t.size();
+  if (p != e && (*p == '+' || *p == '-')) ++p;
+  const char* const start = p;
+  while (p != e && IsDigitChar(*p)) ++p;
+  std::size_t mantissaDigits = static_cast<std::size_t>(p - start);
+  if (p != e && *p == '.') {
+    const char* const fraction = ++p;
+    while (p != e && IsDigitChar(*p)) ++p;
+    mantissaDigits += static_cast<std::size_t>(p - fraction);
+  }
+  if (mantissaDigits == 0) return false;
+  if (p == e) return true;
+  if (*p != 'e' && *p != 'E') return false;
+  ++p;
+  if (p != e && (*p == '+' || *p == '-')) ++p;
+  const char* const exponent = p;
+  while (p != e && IsDigitChar(*p)) ++p;
+  return p != exponent && p == e;
+}
+
 // The whole text as a number in the user's locale form: an optional sign,
 // digits with at most one decimal separator sep (UTF-8, e.g. "," or "\u066b"),
 // an optional exponent, and blanks around it all. Anything else, a group

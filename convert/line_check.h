@@ -1,6 +1,5 @@
-// How the batch and point conversions read coordinate fields, and the checks
-// behind the run report: hemisphere letters, the strict forms of a number and
-// of degree-minute-second text, and the ranges of the UTM grid.
+// The checks behind the run report: the kinds a record line has, the limits
+// of the UTM grid, and the reading of a whole coordinate pair with its checks.
 #pragma once
 
 #include <array>
@@ -8,83 +7,34 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert/field_read.h"
 #include "convert/record.h"
 #include "convert/report.h"
+#include "geodesy/constants.h"
 
 namespace tarvola::convert {
 
 using KindSet = std::uint8_t;
 constexpr KindSet Bit(FindingKind k) { return static_cast<KindSet>(1u << static_cast<unsigned>(k)); }
 
-// Spaces and tabs removed at both ends.
-std::string_view TrimBlanks(std::string_view text);
-
-inline bool IsDigitChar(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// Exactly one number: [+-]?(d+(.d*)?|.d+)([eE][+-]?d+)?, nothing around it.
-inline bool IsPlainNumber(std::string_view t) {
-  // A plain pointer walk: this runs on every field of every file.
-  const char* p = t.data();
-  const char* const e = p + t.size();
-  if (p != e && (*p == '+' || *p == '-')) ++p;
-  const char* const start = p;
-  while (p != e && IsDigitChar(*p)) ++p;
-  std::size_t mantissaDigits = static_cast<std::size_t>(p - start);
-  if (p != e && *p == '.') {
-    const char* const fraction = ++p;
-    while (p != e && IsDigitChar(*p)) ++p;
-    mantissaDigits += static_cast<std::size_t>(p - fraction);
-  }
-  if (mantissaDigits == 0) return false;
-  if (p == e) return true;
-  if (*p != 'e' && *p != 'E') return false;
-  ++p;
-  if (p != e && (*p == '+' || *p == '-')) ++p;
-  const char* const exponent = p;
-  while (p != e && IsDigitChar(*p)) ++p;
-  return p != exponent && p == e;
-}
-
-// Exactly [-]D[m1](sep M[m2](sep S[m3])?)? (see the report's rules): the last
-// part may have a fraction, minutes and seconds are below 60.
-bool IsDmsText(std::string_view text);
-
-// The letters N, S, E and W, either case.
-inline bool IsHemisphereLetter(char c) {
-  switch (c) {
-    case 'N': case 'S': case 'E': case 'W': case 'n': case 's': case 'e': case 'w':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The limits of the UTM grid, shared by the full checks below and the fast
 // paths of the line formats.
-inline bool InUtmBand(double latDeg) { return latDeg >= -80.0 && latDeg <= 84.0; }
-inline bool InUtmZones(double zone) { return zone >= 1 && zone <= 60; }
-inline bool InUtmEastings(double x) { return x >= 100000.0 && x <= 900000.0; }
-inline bool InUtmNorthings(double y) { return y >= 0.0 && y <= 10000000.0; }
+inline bool InUtmBand(double latDeg) {
+  return latDeg >= geodesy::UtmSouthLimitDeg && latDeg <= geodesy::UtmNorthLimitDeg;
+}
+inline bool InUtmZones(double zone) { return zone >= geodesy::FirstZone && zone <= geodesy::LastZone; }
+inline bool InUtmEastings(double x) { return x >= geodesy::MinEasting && x <= geodesy::MaxEasting; }
+inline bool InUtmNorthings(double y) { return y >= geodesy::MinNorthing && y <= geodesy::MaxNorthing; }
 // Beyond 9 degrees from the central meridian the series drifts by
-// centimetres: not a point of this zone.
-inline bool NearZoneMeridian(double lonDeg, double zone) { return std::fabs(lonDeg - (-183.0 + zone * 6.0)) <= 9.0; }
+// centimetres: not a point of this zone. The meridian, -183 + 6 zone, is
+// exact in doubles.
+inline bool NearZoneMeridian(double lonDeg, double zone) {
+  return std::fabs(lonDeg - (-183.0 + zone * 6.0)) <= geodesy::MaxDegreesFromMeridian;
+}
 // A grid point of the zone that converts to a place inside it.
 inline bool InZoneGrid(double x, double y, double zone, double latDeg, double lonDeg) {
   return InUtmEastings(x) && InUtmNorthings(y) && InUtmBand(latDeg) && NearZoneMeridian(lonDeg, zone);
 }
-
-enum class Axis : std::uint8_t { Longitude, Latitude };
-
-struct GeoFieldRead {
-  double value = 0;          // what the conversion uses
-  bool badLetter = false;    // a letter of the other axis, or a letter with a sign
-  bool malformed = false;    // not a plain number (decimal) or not DMS text
-};
-
-// A longitude or latitude field: a hemisphere letter of its own axis (first or
-// last character once trimmed) is removed and gives the sign of a non-zero
-// value; otherwise the field is read as it stands.
-GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms);
 
 // The kinds of one record line, and what each kind is about.
 struct LineCheck {

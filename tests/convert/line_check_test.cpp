@@ -3,11 +3,16 @@
 
 #include <cmath>
 
-#include "convert/field_check.h"
+#include "convert/line_check.h"
+#include "textformat/dms_text.h"
+#include "textformat/number_text.h"
 #include "tests/support/bits.h"
 
 namespace tarvola::convert {
 namespace {
+
+using textformat::IsDmsText;
+using textformat::IsPlainNumber;
 
 TEST(FieldForms, PlainNumbersAndDmsTexts) {
   const struct { const char* text; bool plain; bool dms; } cases[] = {

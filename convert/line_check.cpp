@@ -1,0 +1,83 @@
+#include "convert/line_check.h"
+
+#include <cmath>
+
+#include "geodesy/geodesy.h"
+#include "textformat/number_text.h"
+
+namespace tarvola::convert {
+
+using textformat::IsPlainNumber;
+
+GeoRecord ReadGeoPair(std::string_view first, std::string_view second, bool latFirst, bool dms) {
+  const GeoFieldRead a = ReadGeoField(first, latFirst ? Axis::Latitude : Axis::Longitude, dms);
+  const GeoFieldRead b = ReadGeoField(second, latFirst ? Axis::Longitude : Axis::Latitude, dms);
+  GeoRecord r;
+  r.latDeg = latFirst ? a.value : b.value;
+  r.lonDeg = latFirst ? b.value : a.value;
+  r.zone = geodesy::UTMZoneOfLongitude(r.lonDeg);
+  LineCheck& c = r.check;
+  using S = FindingSubject;
+  const FindingKind malformed = dms ? FindingKind::NotDms : FindingKind::NotANumber;
+  // In the order of the fields, so that a kind names the first field with it.
+  const GeoFieldRead* inOrder[2] = {&a, &b};
+  const S subjects[2] = {latFirst ? S::Latitude : S::Longitude, latFirst ? S::Longitude : S::Latitude};
+  for (int i = 0; i < 2; ++i) {
+    if (inOrder[i]->badLetter) c.add(FindingKind::HemisphereLetter, subjects[i], inOrder[i]->value);
+    if (inOrder[i]->malformed) c.add(malformed, subjects[i], inOrder[i]->value);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const double v = inOrder[i]->value;
+    const double limit = subjects[i] == S::Latitude ? 90.0 : 180.0;
+    if (!std::isfinite(v) || std::fabs(v) > limit) c.add(FindingKind::OutOfRange, subjects[i], v);
+  }
+  // Beyond the globe, the grid's own limits say nothing more.
+  if (c.kinds & Bit(FindingKind::OutOfRange)) return r;
+  if (!InUtmBand(r.latDeg)) c.add(FindingKind::OutsideUtm, S::Latitude, r.latDeg);
+  if (!InUtmZones(r.zone)) c.add(FindingKind::OutsideUtm, S::Zone, r.zone);
+  return r;
+}
+
+GeoRecord ReadGeoRecord(const RecordFields& f, bool latFirst, bool dms) {
+  GeoRecord r = ReadGeoPair(f.first, f.second, latFirst, dms);
+  if (!SecondFieldBegins(f)) {
+    r.check = {};
+    r.check.add(FindingKind::ShortLine, FindingSubject::Line, 0);
+  }
+  return r;
+}
+
+void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg) {
+  using S = FindingSubject;
+  if (!InUtmEastings(x)) {
+    c.add(FindingKind::OutsideUtm, S::Easting, x);
+  } else if (!InUtmNorthings(y)) {
+    c.add(FindingKind::OutsideUtm, S::Northing, y);
+  } else if (!InUtmBand(latDeg)) {
+    c.add(FindingKind::OutsideUtm, S::ComputedLatitude, latDeg);
+  } else if (!NearZoneMeridian(lonDeg, zone)) {
+    c.add(FindingKind::OutsideUtm, S::ComputedLongitude, lonDeg);
+  }
+}
+
+LineCheck CheckUtmRecord(const RecordFields& f, bool northFirst, double x, double y, double zone, double latDeg,
+                         double lonDeg) {
+  LineCheck c;
+  if (!SecondFieldBegins(f)) {
+    c.add(FindingKind::ShortLine, FindingSubject::Line, 0);
+    return c;
+  }
+  using S = FindingSubject;
+  if (!IsPlainNumber(TrimFieldBlanks(f.first))) {
+    c.add(FindingKind::NotANumber, northFirst ? S::Northing : S::Easting, northFirst ? y : x);
+  }
+  if (!IsPlainNumber(TrimFieldBlanks(f.second))) {
+    c.add(FindingKind::NotANumber, northFirst ? S::Easting : S::Northing, northFirst ? x : y);
+  }
+  CheckUtmValues(c, x, y, zone, latDeg, lonDeg);
+  return c;
+}
+
+bool IsGridZone(double zone) { return InUtmZones(zone) && zone == std::floor(zone); }
+
+}  // namespace tarvola::convert
