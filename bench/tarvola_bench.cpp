@@ -20,8 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/messages.h"
-#include "cli/report_text.h"
+#include "convert/report_text.h"
 #include "cli/stop_signals.h"
 #include "convert/batch.h"
 #include "geodesy/geodesy.h"
@@ -151,7 +150,7 @@ int Convert(int argc, char** argv) {
   // Every finding on stderr as it comes (input order), the path as given.
   if (report) {
     settings.findings = [&path](const tarvola::convert::Finding& f) {
-      std::fprintf(stderr, "%s\n", tarvola::cli::ReportLine(path, f).c_str());
+      std::fprintf(stderr, "%s\n", tarvola::convert::ReportLine(path, f).c_str());
     };
   }
   utm.decimalSeparator = ".";
@@ -164,11 +163,11 @@ int Convert(int argc, char** argv) {
                                               : tarvola::convert::ConvertFileUTMToGeo(path, utm, settings);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!r) {
-    std::fprintf(stderr, "%s\n", tarvola::cli::DescribeFailure(r.error()).c_str());
+    std::fprintf(stderr, "%s\n", tarvola::convert::DescribeFailure(r.error()).c_str());
     if (const int sig = tarvola::cli::StopSignal()) tarvola::cli::EndBySignal(sig);
     return 1;
   }
-  if (report) std::fprintf(stderr, "%s\n", tarvola::cli::ReportSummary(r->report).c_str());
+  if (report) std::fprintf(stderr, "%s\n", tarvola::convert::ReportSummary(r->report).c_str());
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("%llu records in %.3f s (%.0f records/s), %u threads, peak RSS %.1f MB\n",

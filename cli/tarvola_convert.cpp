@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/messages.h"
-#include "cli/report_text.h"
+#include "convert/report_text.h"
 #include "cli/stop_signals.h"
 #include "convert/batch.h"
 #include "convert/point.h"
@@ -136,7 +135,7 @@ int RunFiles(const FileRun& run, bool toUtm) {
       settings.findings = [&](const convert::Finding& f) {
         ++listed;
         progress.Clear();
-        std::fprintf(stderr, "%s\n", cli::ReportLine(name, f).c_str());
+        std::fprintf(stderr, "%s\n", convert::ReportLine(name, f).c_str());
       };
     }
     const std::string inputPath = stdinInput ? "standard input" : name;
@@ -164,7 +163,7 @@ int RunFiles(const FileRun& run, bool toUtm) {
     if (!r) {
       convert::BatchFailure f = r.error();
       if (f.path.empty()) f.path = settings.outputFd >= 0 ? "standard output" : name;
-      std::fprintf(stderr, "tarvola-convert: %s\n", cli::DescribeFailure(f).c_str());
+      std::fprintf(stderr, "tarvola-convert: %s\n", convert::DescribeFailure(f).c_str());
       failed = true;
       continue;
     }
@@ -176,14 +175,16 @@ int RunFiles(const FileRun& run, bool toUtm) {
       std::fprintf(stderr, "%s\n",
                    ("\u2026and " + std::to_string(findings - listed) + " more (--report lists all)").c_str());
     }
-    std::fprintf(stderr, "Summary for %s. %s\n", name.c_str(), cli::ReportSummary(r->report).c_str());
+    std::fprintf(stderr, "Summary for %s. %s\n", name.c_str(), convert::ReportSummary(r->report).c_str());
   }
   return failed ? kFailed : flagged ? kFindings : kWritten;
 }
 
-int PrintFindings(const std::vector<convert::Finding>& findings) {
+// zoneTyped: the point's zone was given (to-geo), not taken from its longitude.
+int PrintFindings(const std::vector<convert::Finding>& findings, bool zoneTyped) {
   for (const convert::Finding& f : findings) {
-    std::fprintf(stderr, "%s: %s\n", std::string(convert::KindWord(f.kind)).c_str(), cli::ExplainFinding(f).c_str());
+    std::fprintf(stderr, "%s: %s\n", std::string(convert::KindWord(f.kind)).c_str(),
+                 convert::ExplainFinding(f, zoneTyped).c_str());
   }
   return findings.empty() ? kWritten : kFindings;
 }
@@ -268,7 +269,7 @@ int main(int argc, char** argv) {
     const convert::GeoToUTMPoint r = convert::ConvertPointGeoToUTM(lon, lat, pointDms, ".");
     std::printf("%s,%s,%s,%s\n", r.zoneText.c_str(), r.eastingText.c_str(), r.northingText.c_str(),
                 r.hemisphere == convert::Hemisphere::South ? "South" : "North");
-    return PrintFindings(r.findings);
+    return PrintFindings(r.findings, false);
   }
   if (*pointGeo) {
     const auto r = convert::ConvertPointUTMToGeo(easting, northing, pointZone, pointSouth, pointDms, ".");
@@ -282,7 +283,7 @@ int main(int argc, char** argv) {
       return kFailed;
     }
     std::printf("%s,%s\n", CodePageToUtf8(r->longitudeText).c_str(), CodePageToUtf8(r->latitudeText).c_str());
-    return PrintFindings(r->findings);
+    return PrintFindings(r->findings, true);
   }
   FileRun& run = *toUtm ? utm : geo;
   if (!run.output.empty() && run.files.size() != 1) {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "cli/report_text.h"
+#include "convert/report_text.h"
 
 namespace tarvola::ui {
 
@@ -16,7 +16,7 @@ void RunReport::add(const convert::Finding& f) {
     allComplete_ = false;
     return;
   }
-  const std::string line = cli::ReportLine(path_, f) + "\n";
+  const std::string line = convert::ReportLine(path_, f) + "\n";
   if (std::fwrite(line.data(), 1, line.size(), all_.get()) != line.size()) allComplete_ = false;
 }
 
@@ -35,10 +35,10 @@ bool RunReport::saveTo(const QString& fileName, const convert::ReportCounts& cou
     std::fseek(all_.get(), 0, SEEK_END);
   } else {
     // No temporary file could hold them all: the kept ones, and say so.
-    for (const convert::Finding& f : kept_) out.write(QByteArray::fromStdString(cli::ReportLine(path_, f) + "\n"));
+    for (const convert::Finding& f : kept_) out.write(QByteArray::fromStdString(convert::ReportLine(path_, f) + "\n"));
     out.write("(only the first findings could be kept)\n");
   }
-  out.write(QByteArray::fromStdString(cli::ReportSummary(counts) + "\n"));
+  out.write(QByteArray::fromStdString(convert::ReportSummary(counts) + "\n"));
   if (!out.commit()) {
     *error = out.errorString();
     return false;

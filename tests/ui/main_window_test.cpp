@@ -312,23 +312,24 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("box");
     QTest::newRow("clean") << "geo" << "16.37" << "48.21" << false << "";
     QTest::newRow("caption") << "geo" << "Longitude  (lamb)" << "48.21" << false
-                             << "The longitude box holds \"Longitude  (lamb)\": not a number. Converted with 0.";
+                             << "The longitude box holds \"Longitude  (lamb)\", which is not a number. Converted with 0.";
     QTest::newRow("comma") << "geo" << "13,405" << "52.52" << false
-                           << "The longitude box holds \"13,405\": not a number. Converted with 13.";
+                           << "The longitude box holds \"13,405\", which is not a number. Converted with 13.";
     QTest::newRow("latitude 95") << "geo" << "10" << "95" << false
-                                 << "The latitude box holds \"95\": out of range, beyond 90 degrees. Converted with 95.";
+                                 << "The latitude box holds \"95\", which is beyond 90 degrees. Converted with 95.";
     QTest::newRow("marks without separators")
         << "geo" << "13\u00b024'18\"" << "52-31-12" << true
-        << "The longitude box holds \"13\u00b024'18\"\": not degree-minute-second text (D-M-S or D:M:S). "
+        << "The longitude box holds \"13\u00b024'18\"\", which is not degree-minute-second text (D-M-S or D:M:S). "
            "Converted with 13.";
     QTest::newRow("letter of the other axis")
         << "geo" << "16.37" << "48.21E" << false
-        << "The latitude box holds \"48.21E\": a hemisphere letter of the other axis, or a letter together with "
-           "a sign. Converted with 48.21.\nThe latitude box holds \"48.21E\": not a number. Converted with 48.21.";
+        << "The latitude box holds \"48.21E\", which has a hemisphere letter of the other axis, or a letter and "
+           "a sign. Converted with 48.21.\nThe latitude box holds \"48.21E\", which is not a number. Converted with "
+           "48.21.";
     QTest::newRow("letters read") << "geo" << "151.2W" << "33.87S" << false << "";
     QTest::newRow("utm clean") << "utm" << "500000" << "5300000" << false << "";
     QTest::newRow("easting too small") << "utm" << "50000" << "5300000" << false
-                                       << "The easting box holds \"50000\": outside 100 000 to 900 000 m. "
+                                       << "The easting box holds \"50000\", which is outside 100000 to 900000 m. "
                                           "Converted with 50000.";
   }
   void pointWarnings() {
@@ -368,7 +369,7 @@ class MainWindowTest : public QObject {
     QVERIFY(report && report->isVisible());
     QCOMPARE(report->icon(), QMessageBox::Warning);
     QCOMPARE(report->text(), QString("2 of 5 lines need a look: 1 not a number, 1 out of range"));
-    QVERIFY2(report->informativeText().startsWith("Line 3: the longitude \"abc\": not a number; converted as 0."),
+    QVERIFY2(report->informativeText().startsWith("Line 3: the longitude \"abc\" is not a number; converted as 0."),
              qPrintable(report->informativeText()));
     QVERIFY(report->detailedText().contains("Line 4: the latitude \"95\""));
 
@@ -474,7 +475,7 @@ class MainWindowTest : public QObject {
         << "0\t105\t48\t500000\t0\tNorth\n-33.8688\t151.2093\t56\t334368.6336\t6250948.3456\tSouth\n" << "";
     QTest::newRow("a bad line") << "C" << "Text2" << false << false << "abc,0\n105,0\n"
                                 << "abc\t0\t31\t166021.4431\t0\tNorth\n105\t0\t48\t500000\t0\tNorth\n"
-                                << "Line 1: The longitude box holds \"abc\": not a number.";
+                                << "Line 1: The longitude box holds \"abc\", which is not a number.";
     QTest::newRow("dms") << "C" << "Text2" << false << true << "105\u00b0-30'-15\"\t21\u00b0-01'-42.6\"\n105\t0"
                          << "105\u00b0-30'-15\"\t21\u00b0-01'-42.6\"\t48\t552387.9958\t2325384.5255\tNorth\n"
                             "105\t0\t48\t500000\t0\tNorth\n"

@@ -1,0 +1,92 @@
+#include "convert/report_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "convert/wording.h"
+
+namespace tarvola::convert {
+namespace {
+
+std::string Number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string EscapedText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string ExplainFinding(const Finding& f, bool zoneTyped) {
+  std::string quoted = "\"";
+  quoted += EscapedText(f.text);
+  quoted += f.textCut ? "...\"" : "\"";
+  const Explanation e = ExplanationOf(f, zoneTyped);
+  const std::string value = Number(f.value);
+  const std::string lower = Number(e.lower), upper = Number(e.upper);
+  if (!e.aboutField) return FillPlaceholders(e.text, {"", quoted, value, lower, upper});
+  std::string out = SubjectText(f.subject);
+  out += ' ';
+  out += quoted;
+  out += ' ';
+  out += FillPlaceholders(e.text, {"", quoted, value, lower, upper});
+  out += "; read as ";
+  out += value;
+  return out;
+}
+
+std::string ReportLine(std::string_view path, const Finding& f) {
+  std::string out(path);
+  if (f.line != 0) {
+    out += ':';
+    out += std::to_string(f.line);
+  }
+  out += ": ";
+  out += KindWord(f.kind);
+  out += ": ";
+  out += ExplainFinding(f);
+  return out;
+}
+
+std::string ReportSummary(const ReportCounts& c) {
+  if (c.clean()) {
+    return "Report: no line needs a look (" + std::to_string(c.lines) + (c.lines == 1 ? " line)" : " lines)");
+  }
+  std::string out = "Report: " + std::to_string(c.flaggedLines) + " of " + std::to_string(c.lines) +
+                    (c.lines == 1 ? " line" : " lines") + (c.flaggedLines == 1 ? " needs" : " need") + " a look";
+  std::string kinds;
+  for (std::size_t k = 0; k < kFindingKinds; ++k) {
+    if (!c.byKind[k]) continue;
+    if (!kinds.empty()) kinds += ", ";
+    kinds += std::to_string(c.byKind[k]) + " " + std::string(KindWord(static_cast<FindingKind>(k)));
+  }
+  if (!kinds.empty()) out += " (" + kinds + ")";
+  return out;
+}
+
+std::string DescribeFailure(const BatchFailure& f) {
+  const std::string reason = f.systemError ? std::strerror(f.systemError) : kUnknownReason;
+  return FillPlaceholders(FailureText(f),
+                          {f.path, reason, std::to_string(f.line), std::to_string(MaxLineMiB())});
+}
+
+}  // namespace tarvola::convert

@@ -1,0 +1,154 @@
+#include "convert/wording.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "convert/pipeline.h"
+#include "geodesy/constants.h"
+
+namespace tarvola::convert {
+
+using namespace tarvola::geodesy;
+
+const char* FailureText(const BatchFailure& f) {
+  switch (f.kind) {
+    case BatchError::NoFileSelected:
+      return TARVOLA_TR_NOOP("No input file was given.");
+    case BatchError::InputNotRegular:
+      return f.systemError == EISDIR ? TARVOLA_TR_NOOP("The input file %1 is a folder, not a file.")
+                                     : TARVOLA_TR_NOOP("The input file %1 is not a regular file.");
+    case BatchError::InputUnreadable:
+      return TARVOLA_TR_NOOP("The input file %1 cannot be read: %2.");
+    case BatchError::EmptyInput:
+      return TARVOLA_TR_NOOP("The input file %1 is empty, so it has no first row to keep as the header.");
+    case BatchError::ZoneNotANumber:
+      return TARVOLA_TR_NOOP("The zone is not a number: give the zone of the points to convert the file.");
+    case BatchError::OutputFailed:
+      return TARVOLA_TR_NOOP("The output file %1 could not be written: %2. Nothing was changed on the disk.");
+    case BatchError::Cancelled:
+      return TARVOLA_TR_NOOP("The conversion was cancelled. %1 was not changed.");
+    case BatchError::LineTooLong:
+      return TARVOLA_TR_NOOP("The input file %1 has a line longer than %4 MiB (line %3): it is not a point file. "
+                             "Nothing was changed on the disk.");
+    case BatchError::InputChanged:
+      return TARVOLA_TR_NOOP("The input file %1 changed while it was read. Nothing was changed on the disk.");
+    case BatchError::OutOfMemory:
+      return TARVOLA_TR_NOOP("There was not enough memory to convert %1. Nothing was changed on the disk.");
+    case BatchError::SameFile:
+      return TARVOLA_TR_NOOP("The output name %1 leads to the input file itself. Nothing was changed.");
+    case BatchError::OutputReadOnly:
+      return TARVOLA_TR_NOOP("The earlier output %1 is read-only and was not replaced.");
+  }
+  return TARVOLA_TR_NOOP("The conversion failed.");
+}
+
+std::size_t MaxLineMiB() { return kMaxLineBytes >> 20; }
+
+Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
+  switch (f.kind) {
+    case FindingKind::ShortLine:
+      return {false, TARVOLA_TR_NOOP("the line ends before its second coordinate field: %2")};
+    case FindingKind::HemisphereLetter:
+      return {true, TARVOLA_TR_NOOP("has a hemisphere letter of the other axis, or a letter and a sign")};
+    case FindingKind::NotANumber:
+      return {true, TARVOLA_TR_NOOP("is not a number")};
+    case FindingKind::NotDms:
+      return {true, TARVOLA_TR_NOOP("is not degree-minute-second text (D-M-S or D:M:S)")};
+    case FindingKind::OutOfRange:
+      return {true, f.subject == FindingSubject::Latitude ? TARVOLA_TR_NOOP("is beyond 90 degrees")
+                                                          : TARVOLA_TR_NOOP("is beyond 180 degrees")};
+    case FindingKind::OutsideUtm:
+      switch (f.subject) {
+        case FindingSubject::Latitude:
+          return {true, TARVOLA_TR_NOOP("is outside the UTM band (%4 S to %5 N)"), -UtmSouthLimitDeg,
+                  UtmNorthLimitDeg};
+        case FindingSubject::Zone:
+          if (zoneTyped) {
+            return {false, TARVOLA_TR_NOOP("the zone %2 is not a whole number from %4 to %5"), FirstZone, LastZone};
+          }
+          return {false, TARVOLA_TR_NOOP("longitude %2 gives zone %3, outside %4 to %5"), FirstZone, LastZone};
+        case FindingSubject::Easting:
+          return {true, TARVOLA_TR_NOOP("is outside %4 to %5 m"), MinEasting, MaxEasting};
+        case FindingSubject::Northing:
+          return {true, TARVOLA_TR_NOOP("is outside %4 to %5 m"), MinNorthing, MaxNorthing};
+        case FindingSubject::ComputedLatitude:
+          return {false, TARVOLA_TR_NOOP("the point converts to latitude %3, outside the UTM band (%4 S to %5 N)"),
+                  -UtmSouthLimitDeg, UtmNorthLimitDeg};
+        case FindingSubject::ComputedLongitude:
+          return {false,
+                  TARVOLA_TR_NOOP("the point converts to longitude %3, more than %4 degrees from the zone's "
+                                  "central meridian"),
+                  MaxDegreesFromMeridian};
+        case FindingSubject::Longitude:
+        case FindingSubject::Line:
+          break;
+      }
+      return {false, TARVOLA_TR_NOOP("outside the UTM grid")};
+    case FindingKind::HeaderIsData:
+      return {false, TARVOLA_TR_NOOP("the header line reads as a point and is copied as a header: %2")};
+  }
+  return {false, TARVOLA_TR_NOOP("needs a look")};
+}
+
+const char* SubjectText(FindingSubject s) {
+  switch (s) {
+    case FindingSubject::Longitude:
+      return TARVOLA_TR_NOOP("longitude");
+    case FindingSubject::Latitude:
+      return TARVOLA_TR_NOOP("latitude");
+    case FindingSubject::Easting:
+      return TARVOLA_TR_NOOP("easting");
+    case FindingSubject::Northing:
+      return TARVOLA_TR_NOOP("northing");
+    case FindingSubject::Zone:
+      return TARVOLA_TR_NOOP("zone");
+    case FindingSubject::ComputedLatitude:
+      return TARVOLA_TR_NOOP("computed latitude");
+    case FindingSubject::ComputedLongitude:
+      return TARVOLA_TR_NOOP("computed longitude");
+    case FindingSubject::Line:
+      break;
+  }
+  return TARVOLA_TR_NOOP("line");
+}
+
+const char* KindText(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::ShortLine:
+      return TARVOLA_TR_NOOP("short line");
+    case FindingKind::HemisphereLetter:
+      return TARVOLA_TR_NOOP("hemisphere letter");
+    case FindingKind::NotANumber:
+      return TARVOLA_TR_NOOP("not a number");
+    case FindingKind::NotDms:
+      return TARVOLA_TR_NOOP("not degree-minute-second text");
+    case FindingKind::OutOfRange:
+      return TARVOLA_TR_NOOP("out of range");
+    case FindingKind::OutsideUtm:
+      return TARVOLA_TR_NOOP("outside the UTM band");
+    case FindingKind::HeaderIsData:
+      return TARVOLA_TR_NOOP("header that reads as a point");
+  }
+  return "";
+}
+
+std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> args) {
+  const std::vector<std::string_view> values(args);
+  std::string out;
+  out.reserve(text.size() + 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const std::size_t n = static_cast<std::size_t>(text[i + 1] - '1');
+      if (n < values.size()) {
+        out += values[n];
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace tarvola::convert
