@@ -1,6 +1,7 @@
 // The file walk shared by both directions: name the output, open the input,
-// settle the byte order mark and the header, then stream the records through
-// the block pipeline into an output that replaces the derived name only when
+// read its head (byte order mark and header), tally the report, check the
+// output target, choose the threads, then stream the records through the
+// block pipeline into an output that replaces the derived name only when
 // everything has succeeded.
 #include "convert/batch.h"
 
@@ -47,13 +48,138 @@ struct RunFormat {
   std::optional<Finding> runFinding;  // about the run as a whole (line 0)
 };
 
+// The input read up to its first record: the byte order mark and the header
+// settled, buf[start, ...) the records read so far.
+struct InputHead {
+  std::string buf;
+  bool eof = false;
+  bool bom = false;
+  std::size_t start = 0;
+  std::string header;
+};
+
+Expected<InputHead, BatchFailure> ReadHead(InputFile& input, const std::string& inputPath, bool ignoreFirstRow,
+                                           std::size_t blockSize) {
+  InputHead h;
+  auto readSome = [&]() { return input.ReadMore(h.buf, std::max<std::size_t>(blockSize, 4096), h.eof); };
+  while (!h.eof && h.buf.size() < kByteOrderMark.size()) {
+    if (auto r = readSome(); !r) return Fail(r.error());
+  }
+  h.bom = std::string_view(h.buf).substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  h.start = h.bom ? kByteOrderMark.size() : 0;
+
+  if (ignoreFirstRow) {
+    const char* textEnd = nullptr;
+    const char* next = nullptr;
+    std::size_t scanned = h.start;  // buf[start, scanned) holds no line end
+    for (;;) {
+      const char* b = h.buf.data() + scanned;
+      const char* e = h.buf.data() + h.buf.size();
+      // A lone CR at the end of what was read may still be followed by an LF.
+      const bool found = FindLineEnd(b, e, textEnd, next);
+      if (found && !(next == e && next - textEnd == 1 && *textEnd == '\r' && !h.eof)) break;
+      if (h.eof) {
+        textEnd = next = e;
+        break;
+      }
+      if (h.buf.size() - h.start > kMaxLineBytes) {
+        return Fail(BatchFailure{.kind = BatchError::LineTooLong, .path = inputPath, .line = 1});
+      }
+      scanned = found ? static_cast<std::size_t>(textEnd - h.buf.data()) : h.buf.size();
+      if (auto r = readSome(); !r) return Fail(r.error());
+    }
+    if (h.buf.size() == h.start) return Fail(BatchFailure{.kind = BatchError::EmptyInput, .path = inputPath});
+    h.header.assign(static_cast<const char*>(h.buf.data()) + h.start, textEnd);
+    h.start = static_cast<std::size_t>(next - h.buf.data());
+  }
+  while (!h.eof && h.buf.size() == h.start) {
+    if (auto r = readSome(); !r) return Fail(r.error());
+  }
+  return h;
+}
+
+// The run report's counts, and the findings told to the caller's sink up to
+// its limit (past it only the counts are kept).
+class ReportTally {
+ public:
+  explicit ReportTally(const BatchSettings& settings) : settings_(settings) {
+    if (settings.findings) {
+      sink_ = [this](const Finding& f) {
+        if (told_++ < settings_.findingLimit) settings_.findings(f);
+      };
+    }
+  }
+  ReportTally(const ReportTally&) = delete;
+  ReportTally& operator=(const ReportTally&) = delete;
+
+  void Run(const Finding& f) {
+    Count(Bit(f.kind));
+    if (sink_) sink_(f);
+  }
+  void Header(const std::string& header) {
+    Count(Bit(FindingKind::HeaderIsData));
+    ++counts_.flaggedLines;
+    if (sink_) {
+      Finding f;
+      f.line = 1;
+      f.kind = FindingKind::HeaderIsData;
+      SetFindingText(f, header);
+      sink_(f);
+    }
+  }
+  void Line(const RunFormat& format, std::string_view line, std::uint64_t number, KindSet kinds) {
+    Count(kinds);
+    ++counts_.flaggedLines;
+    if (sink_ && told_ < settings_.findingLimit) format.describe(line, number, sink_);
+  }
+  ReportCounts counts(std::uint64_t lines) const {
+    ReportCounts c = counts_;
+    c.lines = lines;
+    return c;
+  }
+
+ private:
+  void Count(KindSet kinds) {
+    for (std::size_t k = 0; k < kFindingKinds; ++k) counts_.byKind[k] += (kinds >> k) & 1u;
+  }
+
+  const BatchSettings& settings_;
+  FindingSink sink_;
+  std::uint64_t told_ = 0;
+  ReportCounts counts_;
+};
+
+// What stands under the output name: the input itself (through a link), or
+// an earlier output the user made read-only, is not replaced.
+std::optional<BatchFailure> CheckOutputTarget(const std::string& outputPath, const InputFile& input) {
+  struct stat earlier {};
+  if (::stat(outputPath.c_str(), &earlier) != 0) return std::nullopt;
+  if (input.IsFile(earlier.st_dev, earlier.st_ino)) {
+    return BatchFailure{.kind = BatchError::SameFile, .path = outputPath};
+  }
+  if (S_ISREG(earlier.st_mode) && (earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return BatchFailure{.kind = BatchError::OutputReadOnly, .path = outputPath};
+  }
+  return std::nullopt;
+}
+
+unsigned ChooseThreads(const BatchSettings& settings, const InputFile& input) {
+  unsigned threads = settings.threads;
+  if (threads == 0) {
+    // A pipe's size is not known: it may be large.
+    const bool large = input.stream() || input.size() >= kParallelThreshold;
+    threads = large ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+  }
+  return threads;
+}
+
 // makeConverter sees the start of the input and gives either the block
 // converter or the failure that stops the run; every failure up to that point
 // leaves the disk as it was.
 template <typename MakeConverter>
 BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, const BatchSettings& settings,
                             MakeConverter makeConverter) {
-  if (inputPath.empty()) return Fail(BatchFailure{BatchError::NoFileSelected, {}, {}, 0});
+  if (inputPath.empty()) return Fail(BatchFailure{.kind = BatchError::NoFileSelected});
   const bool toStream = settings.outputFd >= 0;
   const std::string outputPath = toStream                      ? std::string()
                                  : settings.outputPath.empty() ? DerivedOutputPath(inputPath, plan.suffix)
@@ -68,129 +194,56 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
       !opened) {
     return failed(opened.error());
   }
-
   const std::size_t blockSize = settings.blockSize ? settings.blockSize : kDefaultBlockSize;
-  std::string buf;
-  bool eof = false;
-  // Read until the byte order mark question and the header line are settled.
-  auto readSome = [&]() { return input.ReadMore(buf, std::max<std::size_t>(blockSize, 4096), eof); };
-  while (!eof && buf.size() < kByteOrderMark.size()) {
-    if (auto r = readSome(); !r) return failed(r.error());
-  }
-  const bool bom = std::string_view(buf).substr(0, kByteOrderMark.size()) == kByteOrderMark;
-  std::size_t start = bom ? kByteOrderMark.size() : 0;
+  auto head = ReadHead(input, inputPath, plan.ignoreFirstRow, blockSize);
+  if (!head) return failed(head.error());
 
-  std::string header;
-  if (plan.ignoreFirstRow) {
-    const char* textEnd = nullptr;
-    const char* next = nullptr;
-    std::size_t scanned = start;  // buf[start, scanned) holds no line end
-    for (;;) {
-      const char* b = buf.data() + scanned;
-      const char* e = buf.data() + buf.size();
-      // A lone CR at the end of what was read may still be followed by an LF.
-      const bool found = FindLineEnd(b, e, textEnd, next);
-      if (found && !(next == e && next - textEnd == 1 && *textEnd == '\r' && !eof)) break;
-      if (eof) {
-        textEnd = next = e;
-        break;
-      }
-      if (buf.size() - start > kMaxLineBytes) {
-        return failed(BatchFailure{BatchError::LineTooLong, inputPath, {}, 0, 1});
-      }
-      scanned = found ? static_cast<std::size_t>(textEnd - buf.data()) : buf.size();
-      if (auto r = readSome(); !r) return failed(r.error());
-    }
-    if (buf.size() == start) return failed(BatchFailure{BatchError::EmptyInput, inputPath, {}, 0});
-    header.assign(static_cast<const char*>(buf.data()) + start, textEnd);
-    start = static_cast<std::size_t>(next - buf.data());
-  }
-  while (!eof && buf.size() == start) {
-    if (auto r = readSome(); !r) return failed(r.error());
-  }
-
-  auto made = makeConverter(InputStart{buf.size() > start});
+  auto made = makeConverter(InputStart{head->buf.size() > head->start});
   if (!made) return failed(made.error());
   const RunFormat format = std::move(*made);
 
-  ReportCounts counts;
-  // The caller's sink, up to its limit; past it only the counts are kept.
-  std::uint64_t told = 0;
-  const FindingSink limited = [&](const Finding& f) {
-    if (told++ < settings.findingLimit) settings.findings(f);
-  };
-  const FindingSink& sink = settings.findings ? limited : settings.findings;
-  auto count = [&counts](KindSet kinds) {
-    for (std::size_t k = 0; k < kFindingKinds; ++k) counts.byKind[k] += (kinds >> k) & 1u;
-  };
-  if (format.runFinding) {
-    count(Bit(format.runFinding->kind));
-    if (sink) sink(*format.runFinding);
-  }
+  ReportTally tally(settings);
+  if (format.runFinding) tally.Run(*format.runFinding);
   // A header that reads as a clean point is most likely a point.
-  if (settings.checkLines && plan.ignoreFirstRow && !header.empty() && format.check(header) == 0) {
-    count(Bit(FindingKind::HeaderIsData));
-    ++counts.flaggedLines;
-    if (sink) {
-      Finding f;
-      f.line = 1;
-      f.kind = FindingKind::HeaderIsData;
-      SetFindingText(f, header);
-      sink(f);
-    }
+  if (settings.checkLines && plan.ignoreFirstRow && !head->header.empty() && format.check(head->header) == 0) {
+    tally.Header(head->header);
   }
   LineNumbering numbering;
   numbering.firstLine = plan.ignoreFirstRow ? 2 : 1;
   numbering.flagged = [&](std::string_view line, std::uint64_t number, KindSet kinds) {
-    count(kinds);
-    ++counts.flaggedLines;
-    if (sink && told < settings.findingLimit) format.describe(line, number, sink);
+    tally.Line(format, line, number, kinds);
   };
 
-  // What stands under the output name: the input itself (through a link), or
-  // an earlier output the user made read-only, is not replaced.
-  struct stat earlier {};
-  if (!toStream && ::stat(outputPath.c_str(), &earlier) == 0) {
-    if (input.IsFile(earlier.st_dev, earlier.st_ino)) {
-      return failed(BatchFailure{BatchError::SameFile, outputPath, {}, 0});
-    }
-    if (S_ISREG(earlier.st_mode) && (earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      return failed(BatchFailure{BatchError::OutputReadOnly, outputPath, {}, 0});
-    }
+  if (!toStream) {
+    if (auto refused = CheckOutputTarget(outputPath, input)) return failed(std::move(*refused));
   }
-
   OutputFileSystem& files = settings.files ? *settings.files : DiskOutputFileSystem();
   auto outputFailed = [&](int systemError) {
-    return failed(BatchFailure{BatchError::OutputFailed, outputPath, {}, systemError});
+    return failed(BatchFailure{.kind = BatchError::OutputFailed, .path = outputPath, .systemError = systemError});
   };
   auto created = toStream ? StreamOutput(settings.outputFd) : files.Create(outputPath);
   if (!created) return outputFailed(created.error());
   OutputFile& output = **created;
 
-  std::string head;
-  if (bom) head.append(kByteOrderMark);
+  std::string start;
+  if (head->bom) start.append(kByteOrderMark);
   if (plan.ignoreFirstRow) {
-    head.append(plan.headerPrefix);
-    head.append(header);
-    head.append(kLineEnd);
+    start.append(plan.headerPrefix);
+    start.append(head->header);
+    start.append(kLineEnd);
   }
-  if (!head.empty()) {
-    if (auto w = output.Write(head); !w) {
+  if (!start.empty()) {
+    if (auto w = output.Write(start); !w) {
       output.Discard();
       return outputFailed(w.error());
     }
   }
-  buf.erase(0, start);
+  head->buf.erase(0, head->start);
 
-  unsigned threads = settings.threads;
-  if (threads == 0) {
-    // A pipe's size is not known: it may be large.
-    const bool large = input.stream() || input.size() >= kParallelThreshold;
-    threads = large ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-  }
-  BlockReader reader(input, std::move(buf), eof, blockSize);
-  auto records = RunBlocks(reader, format.convert, threads, output, settings.progress, input.size(), numbering,
-                           settings.beforeThreadStart);
+  BlockReader reader(input, std::move(head->buf), head->eof, blockSize);
+  const Pipeline pipeline{format.convert, output, settings.progress, input.size(), numbering,
+                          settings.beforeThreadStart};
+  auto records = RunBlocks(reader, pipeline, ChooseThreads(settings, input));
   if (!records) {
     output.Discard();
     BatchFailure f = records.error();
@@ -201,8 +254,8 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     return failed(std::move(f));
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
-  counts.lines = records->records + (plan.ignoreFirstRow ? 1 : 0);
-  return BatchSummary{outputPath, records->records, records->threads, counts};
+  return BatchSummary{outputPath, records->records, records->threads,
+                      tally.counts(records->records + (plan.ignoreFirstRow ? 1 : 0))};
 }
 
 // Memory running out anywhere is a failed run like any other: whatever was
@@ -213,7 +266,7 @@ BatchResult RunBatch(const std::string& inputPath, const RunPlan& plan, const Ba
   try {
     return RunBatchOrThrow(inputPath, plan, settings, std::move(makeConverter));
   } catch (const std::bad_alloc&) {
-    return Fail(BatchFailure{BatchError::OutOfMemory, inputPath, {}, ENOMEM});
+    return Fail(BatchFailure{.kind = BatchError::OutOfMemory, .path = inputPath, .systemError = ENOMEM});
   }
 }
 
@@ -252,7 +305,7 @@ BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFile
                     const auto zone =
                         textformat::ParseLocaleNumber(options.zoneText, options.decimalSeparator);
                     // A file holding only its header needs no zone.
-                    if (!zone && start.hasRecords) return Fail(BatchFailure{BatchError::ZoneNotANumber, {}, {}, 0});
+                    if (!zone && start.hasRecords) return Fail(BatchFailure{.kind = BatchError::ZoneNotANumber});
                     RunFormat r = RunFormatFor(UTMToGeoLine{options, zone.value_or(0.0), settings.checkLines});
                     if (settings.checkLines && zone && start.hasRecords && !IsGridZone(*zone)) {
                       Finding f;

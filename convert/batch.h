@@ -34,15 +34,17 @@ struct UTMToGeoFileOptions {
   bool south = false;        // northings carry the southern false northing
 };
 
+// Called between blocks with the input bytes read so far, the input size (0
+// when unknown: a pipe) and the records written so far; returning false stops
+// the run as cancelled.
+using Progress = std::function<bool(std::uint64_t done, std::uint64_t total, std::uint64_t records)>;
+
 // How a run is carried out; the defaults are what the window uses.
 struct BatchSettings {
   OutputFileSystem* files = nullptr;  // nullptr: the disk
   unsigned threads = 0;               // 0: one per core for inputs of several MB
   std::size_t blockSize = 0;          // bytes per block, 0: the default
-  // Called between blocks with the input bytes read so far, the input size
-  // (0 when unknown: a pipe) and the records written so far; returning false
-  // stops the run as cancelled.
-  std::function<bool(std::uint64_t done, std::uint64_t total, std::uint64_t records)> progress;
+  Progress progress;
   // Where the output goes instead of the derived name (still atomically).
   std::string outputPath;
   // A descriptor to read instead of opening the input path (standard input;
@@ -79,9 +81,9 @@ enum class BatchError {
 };
 
 struct BatchFailure {
-  BatchError kind;
-  std::string path;        // the file concerned: the input, or the output for OutputFailed and Cancelled
-  std::string outputPath;  // the derived output name, once known
+  BatchError kind = BatchError::NoFileSelected;
+  std::string path = {};        // the file concerned: the input, or the output for OutputFailed and Cancelled
+  std::string outputPath = {};  // the derived output name, once known
   int systemError = 0;     // errno, where the system refused
   std::uint64_t line = 0;  // the line concerned (LineTooLong), from 1
 };

@@ -31,7 +31,7 @@ BatchStatus InputFile::Adopt(int fd, const std::string& path) {
 }
 
 BatchFailure InputFile::Failure(BatchError kind, int systemError) const {
-  return BatchFailure{kind, path_, {}, systemError};
+  return BatchFailure{.kind = kind, .path = path_, .systemError = systemError};
 }
 
 BatchStatus InputFile::Open(const std::string& path) {

@@ -16,7 +16,9 @@
 namespace tarvola::convert {
 namespace {
 
-BatchFailure Stopped(BatchError kind, int systemError = 0) { return BatchFailure{kind, {}, {}, systemError}; }
+BatchFailure Stopped(BatchError kind, int systemError = 0) {
+  return BatchFailure{.kind = kind, .systemError = systemError};
+}
 
 // The smallest block the reader cuts for short-lined input.
 constexpr std::size_t kMinAdaptedBlock = std::size_t{64} << 10;
@@ -116,12 +118,11 @@ void NumberFlags(const Block& b, std::uint64_t first, const FlaggedLine& flagged
 
 // The step after converting a block, the same on one thread and on many:
 // write it, name its flagged lines, count its lines, report progress.
-BatchStatus WriteBlock(const Block& b, OutputFile& output, const Progress& progress, std::uint64_t inputSize,
-                       const LineNumbering& numbering, std::uint64_t& records) {
-  if (auto w = output.Write(b.out); !w) return Fail(Stopped(BatchError::OutputFailed, w.error()));
-  if (!b.flags.empty() && numbering.flagged) NumberFlags(b, numbering.firstLine + records, numbering.flagged);
+BatchStatus WriteBlock(const Block& b, const Pipeline& p, std::uint64_t& records) {
+  if (auto w = p.output.Write(b.out); !w) return Fail(Stopped(BatchError::OutputFailed, w.error()));
+  if (!b.flags.empty() && p.numbering.flagged) NumberFlags(b, p.numbering.firstLine + records, p.numbering.flagged);
   records += b.lines;
-  if (progress && !progress(b.inputEnd, inputSize, records)) return Fail(Stopped(BatchError::Cancelled));
+  if (p.progress && !p.progress(b.inputEnd, p.inputSize, records)) return Fail(Stopped(BatchError::Cancelled));
   return {};
 }
 
@@ -131,23 +132,15 @@ BatchStatus WriteBlock(const Block& b, OutputFile& output, const Progress& progr
 // bounds the memory.
 class ParallelRun {
  public:
-  ParallelRun(const BlockConverter& convert, unsigned threads, OutputFile& output, const Progress& progress,
-              std::uint64_t inputSize, const LineNumbering& numbering, BlockReader& reader,
-              const std::function<void()>& beforeThreadStart)
-      : convert_(convert),
-        output_(output),
-        progress_(progress),
-        inputSize_(inputSize),
-        numbering_(numbering),
-        reader_(reader),
-        maxBlocks_(std::min<std::size_t>(2 * threads + 2, 48)) {
+  ParallelRun(const Pipeline& pipeline, unsigned threads, BlockReader& reader)
+      : pipeline_(pipeline), reader_(reader), maxBlocks_(std::min<std::size_t>(2 * std::size_t{threads} + 2, 48)) {
     // A system that refuses more threads (a process limit) gets the run on
     // those that started.
     try {
-      if (beforeThreadStart) beforeThreadStart();
+      if (pipeline.beforeThreadStart) pipeline.beforeThreadStart();
       writer_ = std::thread([this] { Write(); });
       for (unsigned i = 0; i < threads; ++i) {
-        if (beforeThreadStart) beforeThreadStart();
+        if (pipeline.beforeThreadStart) pipeline.beforeThreadStart();
         workers_.emplace_back([this] { Work(); });
       }
     } catch (const std::system_error&) {
@@ -231,7 +224,7 @@ class ParallelRun {
       bool outOfMemory = false;
       if (!skip) {
         try {
-          convert_(*b);
+          pipeline_.convert(*b);
         } catch (const std::bad_alloc&) {
           outOfMemory = true;
         }
@@ -259,7 +252,7 @@ class ParallelRun {
       lock.unlock();
       BatchStatus written;
       try {
-        written = WriteBlock(*b, output_, progress_, inputSize_, numbering_, records_);
+        written = WriteBlock(*b, pipeline_, records_);
       } catch (const std::bad_alloc&) {
         written = Fail(Stopped(BatchError::OutOfMemory));
       }
@@ -278,11 +271,7 @@ class ParallelRun {
     }
   }
 
-  const BlockConverter& convert_;
-  OutputFile& output_;
-  const Progress& progress_;
-  const std::uint64_t inputSize_;
-  const LineNumbering& numbering_;
+  const Pipeline& pipeline_;
   BlockReader& reader_;
   const std::size_t maxBlocks_;
   std::vector<std::thread> workers_;
@@ -302,15 +291,13 @@ class ParallelRun {
   std::uint64_t records_ = 0;  // written by the writer thread only
 };
 
-Expected<BlocksDone, BatchFailure> RunOnOneThread(BlockReader& reader, const BlockConverter& convert,
-                                                  OutputFile& output, const Progress& progress,
-                                                  std::uint64_t inputSize, const LineNumbering& numbering) {
+Expected<BlocksDone, BatchFailure> RunOnOneThread(BlockReader& reader, const Pipeline& p) {
   BlocksDone done;
   Block b;
   do {
-    if (auto r = reader.Fill(b); !r) return Fail(Numbered(r.error(), numbering, done.records));
-    convert(b);
-    if (auto w = WriteBlock(b, output, progress, inputSize, numbering, done.records); !w) return Fail(w.error());
+    if (auto r = reader.Fill(b); !r) return Fail(Numbered(r.error(), p.numbering, done.records));
+    p.convert(b);
+    if (auto w = WriteBlock(b, p, done.records); !w) return Fail(w.error());
     Recycle(b, reader);
   } while (!reader.finished());
   return done;
@@ -318,17 +305,13 @@ Expected<BlocksDone, BatchFailure> RunOnOneThread(BlockReader& reader, const Blo
 
 }  // namespace
 
-Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert, unsigned threads,
-                                             OutputFile& output, const Progress& progress, std::uint64_t inputSize,
-                                             const LineNumbering& numbering,
-                                             const std::function<void()>& beforeThreadStart) {
+Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const Pipeline& pipeline, unsigned threads) {
   try {
-    if (threads <= 1) return RunOnOneThread(reader, convert, output, progress, inputSize, numbering);
-    std::optional<ParallelRun> run(std::in_place, convert, threads, output, progress, inputSize, numbering, reader,
-                                   beforeThreadStart);
+    if (threads <= 1) return RunOnOneThread(reader, pipeline);
+    std::optional<ParallelRun> run(std::in_place, pipeline, threads, reader);
     if (!run->running()) {
       run.reset();  // not even two threads: the calling thread does it all
-      return RunOnOneThread(reader, convert, output, progress, inputSize, numbering);
+      return RunOnOneThread(reader, pipeline);
     }
     while (Block* b = run->TakeBlock()) {
       BatchStatus filled;
@@ -341,7 +324,7 @@ Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const BlockCon
         // The blocks before the line are converted and written first: their
         // lines number it (unless the run stops earlier for its own reason).
         if (auto stop = run->Finish()) return Fail(*stop);
-        return Fail(Numbered(filled.error(), numbering, run->records()));
+        return Fail(Numbered(filled.error(), pipeline.numbering, run->records()));
       }
       if (!filled) {
         // The reader's failure outranks whatever the writer meets meanwhile.

@@ -69,7 +69,6 @@ class BlockReader {
 
 // Fills block.out, block.lines and block.flags from block.in.
 using BlockConverter = std::function<void(Block&)>;
-using Progress = std::function<bool(std::uint64_t done, std::uint64_t total, std::uint64_t records)>;
 // Told of every flagged line in input order, with its line number.
 using FlaggedLine = std::function<void(std::string_view line, std::uint64_t number, KindSet kinds)>;
 
@@ -83,13 +82,22 @@ struct BlocksDone {
   unsigned threads = 1;  // the threads that converted: fewer than asked when some could not start
 };
 
+// What every block goes through once read: converted, written to output in
+// input order, its flagged lines numbered, the progress told.
+struct Pipeline {
+  const BlockConverter& convert;
+  OutputFile& output;
+  const Progress& progress;
+  std::uint64_t inputSize = 0;  // 0 when unknown
+  const LineNumbering& numbering;
+  // Tests: called before each thread is started (BatchSettings says more).
+  const std::function<void()>& beforeThreadStart;
+};
+
 // Converts and writes every block the reader gives, on up to threads threads
 // (the calling thread reads). A failure has its kind and system error set
 // (OutputFailed, Cancelled, InputUnreadable, InputChanged, LineTooLong with
 // its line, or OutOfMemory); the caller adds the paths.
-Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const BlockConverter& convert, unsigned threads,
-                                             OutputFile& output, const Progress& progress, std::uint64_t inputSize,
-                                             const LineNumbering& numbering,
-                                             const std::function<void()>& beforeThreadStart = {});
+Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const Pipeline& pipeline, unsigned threads);
 
 }  // namespace tarvola::convert
