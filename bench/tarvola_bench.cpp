@@ -3,12 +3,14 @@
 // checking whole files.
 //
 //   tarvola-bench generate geo|utm N FILE [--seed S] [--zone Z]
-//   tarvola-bench convert geo-to-utm|utm-to-geo FILE [--ignore-first-row]
-//       [--ignore-first-field] [--lat-first] [--dms] [--zone TEXT] [--south]
-//       [--threads N] [--block-size B] [--report] [--no-checks]
+//   tarvola-bench convert geo-to-utm|utm-to-geo FILE [the options of
+//       tarvola-convert to-utm / to-geo] [--block-size B] [--no-checks]
+//   (--ignore-first-row and --ignore-first-field are older names of --header
+//   and --lead)
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -20,8 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/report_text.h"
+#include "cli/file_options.h"
 #include "cli/stop_signals.h"
+#include "convert/report_text.h"
 #include "convert/batch.h"
 #include "geodesy/geodesy.h"
 
@@ -31,9 +34,8 @@ int Usage() {
   std::fputs(
       "usage:\n"
       "  tarvola-bench generate geo|utm N FILE [--seed S] [--zone Z]\n"
-      "  tarvola-bench convert geo-to-utm|utm-to-geo FILE [--ignore-first-row] [--ignore-first-field]\n"
-      "      [--lat-first] [--dms] [--zone TEXT] [--south] [--threads N] [--block-size B] [--report]\n"
-      "      [--no-checks]\n",
+      "  tarvola-bench convert geo-to-utm|utm-to-geo FILE [tarvola-convert's options] [--block-size B]\n"
+      "      [--no-checks]   (tarvola-bench convert geo-to-utm --help lists them)\n",
       stderr);
   return 2;
 }
@@ -71,17 +73,28 @@ void AppendScaled(std::string& out, std::int64_t value, int decimals) {
   out.append(buf, len);
 }
 
+// A whole number from lo to hi, all of the text.
+bool ReadCount(const char* text, unsigned long long lo, unsigned long long hi, unsigned long long& value) {
+  const std::string_view t = text;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
+  return r.ec == std::errc() && r.ptr == t.data() + t.size() && value >= lo && value <= hi;
+}
+
 int Generate(int argc, char** argv) {
   if (argc < 5) return Usage();
   const std::string kind = argv[2];
-  const unsigned long long count = std::strtoull(argv[3], nullptr, 10);
+  unsigned long long count = 0;
+  if (!ReadCount(argv[3], 1, ~0ULL, count)) {
+    std::fprintf(stderr, "tarvola-bench: the count \"%s\" is not a positive whole number\n", argv[3]);
+    return Usage();
+  }
   const char* path = argv[4];
-  std::uint64_t seed = 1;
-  int zone = 33;
-  for (int i = 5; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (std::strcmp(argv[i], "--zone") == 0) zone = std::atoi(argv[i + 1]);
-    else return Usage();
+  unsigned long long seed = 1, zone = 33;
+  for (int i = 5; i < argc; i += 2) {
+    const bool known = i + 1 < argc && (std::strcmp(argv[i], "--seed") == 0 ? ReadCount(argv[i + 1], 0, ~0ULL, seed)
+                                        : std::strcmp(argv[i], "--zone") == 0 ? ReadCount(argv[i + 1], 1, 60, zone)
+                                                                              : false);
+    if (!known) return Usage();
   }
   if (kind != "geo" && kind != "utm") return Usage();
   std::FILE* f = std::fopen(path, "wb");
@@ -113,52 +126,74 @@ int Generate(int argc, char** argv) {
     }
     out.append(",12.345,CODE\r\n");
     if (out.size() > (1 << 20)) {
-      std::fwrite(out.data(), 1, out.size(), f);
+      if (std::fwrite(out.data(), 1, out.size(), f) != out.size()) break;
       out.clear();
     }
   }
-  std::fwrite(out.data(), 1, out.size(), f);
-  if (std::fclose(f) != 0) {
-    std::perror(path);
+  // A short write (a full disk) is a failed run, not a shorter file.
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  const int err = errno;
+  if (std::fclose(f) != 0 || !written) {
+    std::fprintf(stderr, "tarvola-bench: %s could not be written: %s\n", path, std::strerror(written ? errno : err));
     return 1;
   }
   return 0;
 }
 
 int Convert(int argc, char** argv) {
-  if (argc < 4) return Usage();
+  if (argc < 3) return Usage();
   const std::string direction = argv[2];
-  const std::string path = argv[3];
-  tarvola::convert::GeoToUTMFileOptions geo;
-  tarvola::convert::UTMToGeoFileOptions utm;
-  tarvola::convert::BatchSettings settings;
-  bool report = false;
-  for (int i = 4; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--ignore-first-row") geo.ignoreFirstRow = utm.ignoreFirstRow = true;
-    else if (a == "--ignore-first-field") geo.skipLead = utm.skipLead = true;
-    else if (a == "--lat-first") geo.latFirst = utm.northFirst = true;
-    else if (a == "--dms") geo.dms = utm.dms = true;
-    else if (a == "--south") utm.south = true;
-    else if (a == "--zone" && i + 1 < argc) utm.zoneText = argv[++i];
-    else if (a == "--threads" && i + 1 < argc) settings.threads = static_cast<unsigned>(std::atoi(argv[++i]));
-    else if (a == "--block-size" && i + 1 < argc) settings.blockSize = std::strtoull(argv[++i], nullptr, 10);
-    else if (a == "--report") report = true;
-    else if (a == "--no-checks") settings.checkLines = false;
-    else return Usage();
+  if (direction != "geo-to-utm" && direction != "utm-to-geo") return Usage();
+  const bool toUtm = direction == "geo-to-utm";
+  // The file run's options are tarvola-convert's own, from the same table.
+  CLI::App app{"Runs a file conversion and prints its time", "tarvola-bench convert " + direction};
+  tarvola::cli::FileRunOptions run;
+  tarvola::cli::AddFileOptions(app, run, toUtm ? tarvola::cli::Direction::ToUtm : tarvola::cli::Direction::ToGeo);
+  app.add_flag("--ignore-first-row", run.header, "Older name of --header");
+  app.add_flag("--ignore-first-field", run.lead, "Older name of --lead");
+  std::size_t blockSize = 0;
+  bool noChecks = false;
+  app.add_option("--block-size", blockSize, "Bytes per block (0: the default)");
+  app.add_flag("--no-checks", noChecks, "No run report at all, to measure its cost");
+  std::vector<std::string> args = tarvola::cli::MarkNegativeValues(argc - 2, argv + 2);
+  std::vector<char*> pointers;
+  for (std::string& a : args) pointers.push_back(a.data());
+  try {
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : Usage();
   }
+  for (std::string& f : run.files) tarvola::cli::Unmark(f);
+  tarvola::cli::Unmark(run.zone);
+  tarvola::cli::Unmark(run.threads);
+  if (const auto wrong = tarvola::cli::CheckFileOptions(run); wrong || run.files.size() != 1) {
+    std::fprintf(stderr, "tarvola-bench: %s\n", wrong ? wrong->c_str() : "convert takes one FILE");
+    return Usage();
+  }
+  const std::string path = run.files.front();
+  tarvola::convert::BatchSettings settings;
+  settings.threads = *tarvola::cli::ThreadCount(run.threads);
+  settings.blockSize = blockSize;
+  settings.checkLines = !noChecks;
+  if (run.output && *run.output == "-") {
+    settings.outputFd = 1;
+  } else if (run.output) {
+    settings.outputPath = *run.output;
+  }
+  const bool report = run.report;
+  const tarvola::convert::GeoToUTMFileOptions geo = tarvola::cli::GeoToUtmOptions(run);
+  const tarvola::convert::UTMToGeoFileOptions utm = tarvola::cli::UtmToGeoOptions(run);
   // Every finding on stderr as it comes (input order), the path as given.
   if (report) {
     settings.findings = [&path](const tarvola::convert::Finding& f) {
       std::fprintf(stderr, "%s\n", tarvola::convert::ReportLine(path, f).c_str());
     };
   }
-  utm.decimalSeparator = ".";
   tarvola::cli::CatchStopSignals();
   settings.progress = [](std::uint64_t, std::uint64_t, std::uint64_t) { return tarvola::cli::StopSignal() == 0; };
+  settings.stopRequested = [] { return tarvola::cli::StopSignal() != 0; };
   const auto start = std::chrono::steady_clock::now();
-  if (direction != "geo-to-utm" && direction != "utm-to-geo") return Usage();
-  const tarvola::convert::BatchResult r = direction == "geo-to-utm"
+  const tarvola::convert::BatchResult r = toUtm
                                               ? tarvola::convert::ConvertFileGeoToUTM(path, geo, settings)
                                               : tarvola::convert::ConvertFileUTMToGeo(path, utm, settings);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -25,6 +26,8 @@ void CatchStopSignals() {
 int StopSignal() { return g_stopSignal; }
 
 void EndBySignal(int sig) {
+  // What was printed so far (stderr may be buffered) goes out first.
+  std::fflush(nullptr);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
   std::_Exit(128 + sig);

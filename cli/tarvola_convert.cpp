@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/report_text.h"
+#include "cli/file_options.h"
 #include "cli/stop_signals.h"
 #include "convert/batch.h"
 #include "convert/point.h"
@@ -22,45 +25,6 @@ using namespace tarvola;
 
 constexpr int kWritten = 0, kFailed = 1, kUsage = 2, kFindings = 3;
 constexpr std::size_t kListedFindings = 10;
-// Marks an argument that starts like a negative number ("-3", "-16-22-10")
-// so that the parser takes it as a value; removed again after parsing.
-constexpr char kValueMark = '\x1F';
-
-std::vector<std::string> MarkNegativeValues(int argc, char** argv) {
-  std::vector<std::string> args;
-  bool options = true;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (i > 0 && options && a == "--") {
-      options = false;  // the rest are values, marked so; the parser never sees "--"
-      continue;
-    }
-    const bool negative = a.size() >= 2 && a[0] == '-' && ((a[1] >= '0' && a[1] <= '9') || a[1] == '.');
-    if (i > 0 && (negative || (!options && !a.empty() && a != "-"))) a.insert(a.begin(), kValueMark);
-    // "--zone=" gives the option an empty value.
-    if (i > 0 && options && a.size() > 3 && a.rfind("--", 0) == 0 && a.back() == '=') {
-      a.pop_back();
-      args.push_back(a);
-      a = std::string(1, kValueMark);
-    }
-    args.push_back(a);
-  }
-  return args;
-}
-
-void Unmark(std::string& s) {
-  if (!s.empty() && s[0] == kValueMark) s.erase(0, 1);
-}
-
-struct FileRun {
-  std::vector<std::string> files;
-  bool header = false, lead = false, swapped = false, dms = false, south = false;
-  std::string zone;
-  std::string output;
-  unsigned threads = 0;
-  bool report = false, quiet = false;
-};
-
 // The files' single-byte code page (the degree sign 0xB0) as UTF-8.
 std::string CodePageToUtf8(const std::string& bytes) {
   std::string out;
@@ -112,18 +76,21 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-int RunFiles(const FileRun& run, bool toUtm) {
+int RunFiles(const cli::FileRunOptions& run, bool toUtm) {
   bool failed = false, flagged = false;
   for (const std::string& name : run.files) {
     const bool stdinInput = name == "-";
     convert::BatchSettings settings;
-    settings.threads = run.threads;
+    settings.threads = *cli::ThreadCount(run.threads);
     if (stdinInput) settings.inputFd = 0;
-    if (!run.output.empty()) {
-      settings.outputPath = run.output;
+    if (run.output && *run.output == "-") {
+      settings.outputFd = 1;
+    } else if (run.output) {
+      settings.outputPath = *run.output;
     } else if (stdinInput) {
       settings.outputFd = 1;
     }
+    settings.stopRequested = [] { return cli::StopSignal() != 0; };
     ProgressLine progress(::isatty(2) == 1 && !run.quiet);
     settings.progress = [&progress](std::uint64_t done, std::uint64_t total, std::uint64_t records) {
       progress.Show(done, total, records);
@@ -139,25 +106,8 @@ int RunFiles(const FileRun& run, bool toUtm) {
       };
     }
     const std::string inputPath = stdinInput ? "standard input" : name;
-    convert::BatchResult r = [&] {
-      if (toUtm) {
-        convert::GeoToUTMFileOptions o;
-        o.ignoreFirstRow = run.header;
-        o.skipLead = run.lead;
-        o.latFirst = run.swapped;
-        o.dms = run.dms;
-        return convert::ConvertFileGeoToUTM(inputPath, o, settings);
-      }
-      convert::UTMToGeoFileOptions o;
-      o.ignoreFirstRow = run.header;
-      o.skipLead = run.lead;
-      o.northFirst = run.swapped;
-      o.dms = run.dms;
-      o.south = run.south;
-      o.zoneText = run.zone;
-      o.decimalSeparator = ".";
-      return convert::ConvertFileUTMToGeo(inputPath, o, settings);
-    }();
+    convert::BatchResult r = toUtm ? convert::ConvertFileGeoToUTM(inputPath, cli::GeoToUtmOptions(run), settings)
+                                   : convert::ConvertFileUTMToGeo(inputPath, cli::UtmToGeoOptions(run), settings);
     progress.Clear();
     if (const int sig = cli::StopSignal()) cli::EndBySignal(sig);
     if (!r) {
@@ -175,9 +125,44 @@ int RunFiles(const FileRun& run, bool toUtm) {
       std::fprintf(stderr, "%s\n",
                    ("\u2026and " + std::to_string(findings - listed) + " more (--report lists all)").c_str());
     }
-    std::fprintf(stderr, "Summary for %s. %s\n", name.c_str(), convert::ReportSummary(r->report).c_str());
+    std::fprintf(stderr, "Summary for %s. %s\n", convert::PrintableName(name).c_str(),
+                 convert::ReportSummary(r->report).c_str());
   }
   return failed ? kFailed : flagged ? kFindings : kWritten;
+}
+
+// Whether what was printed on standard output reached it: a full disk or a
+// closed descriptor fails the program rather than losing the result.
+bool StandardOutputWritten() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "tarvola-convert: standard output could not be written: %s\n", std::strerror(errno));
+  return false;
+}
+
+// The first word that should name a command and does not: "unknown command
+// frob; the commands are ...". Empty when the words name commands (or the
+// parser will say what is missing).
+std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& args) {
+  const CLI::App* at = &app;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.empty() || a[0] == '-') return {};  // an option: the parser's to judge
+    const auto commands = at->get_subcommands([](const CLI::App*) { return true; });
+    if (commands.empty()) return {};
+    std::string names;
+    for (const CLI::App* c : commands) {
+      if (c->get_name() == a) {
+        at = c;
+        names.clear();
+        break;
+      }
+      names += (names.empty() ? "" : ", ") + c->get_name();
+    }
+    if (at->get_name() != a) {
+      return "unknown command " + convert::PrintableName(a) + "; the commands are " + names;
+    }
+  }
+  return {};
 }
 
 // zoneTyped: the point's zone was given (to-geo), not taken from its longitude.
@@ -206,25 +191,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(1, 1);
   app.footer("Run 'tarvola-convert COMMAND --help' for a command's options.");
 
-  FileRun utm, geo;
-  auto addFileOptions = [](CLI::App* c, FileRun& run, const char* swappedName, const char* swappedHelp) {
-    c->add_option("FILE", run.files, "Files to convert; '-' reads standard input and writes standard output")
-        ->required();
-    c->add_flag("--header", run.header, "The first line is a header, copied (\"Ignor 1st Row\")");
-    c->add_flag("--lead", run.lead, "Each record starts with a point number or other field (\"Ignor 1st Field\")");
-    c->add_flag(swappedName, run.swapped, swappedHelp);
-    c->add_flag("--dms", run.dms, "Degree-minute-second texts (DD-MM-SS.SSSS) instead of decimal degrees");
-    c->add_option("-o,--output", run.output, "Write the output here instead (one FILE only; also atomically)");
-    c->add_option("--threads", run.threads, "Threads to convert on (default: one per core for large inputs)");
-    c->add_flag("--report", run.report, "List every finding of the run report (default: the first 10)");
-    c->add_flag("-q,--quiet", run.quiet, "Print only failures");
-  };
+  cli::FileRunOptions utm, geo;
   CLI::App* toUtm = app.add_subcommand("to-utm", "Convert longitude/latitude files to UTM zone, easting, northing");
-  addFileOptions(toUtm, utm, "--lat-first", "Latitude comes before longitude (\"NE_(Lat Long)\")");
+  cli::AddFileOptions(*toUtm, utm, cli::Direction::ToUtm);
   CLI::App* toGeo = app.add_subcommand("to-geo", "Convert UTM easting/northing files to longitude/latitude");
-  addFileOptions(toGeo, geo, "--north-first", "Northing comes before easting (\"NE_(Lat Long)\")");
-  toGeo->add_option("--zone", geo.zone, "The points' UTM zone, as the window's zone box reads it")->required();
-  toGeo->add_flag("--south", geo.south, "Northings carry the southern false northing");
+  cli::AddFileOptions(*toGeo, geo, cli::Direction::ToGeo);
 
   CLI::App* point = app.add_subcommand("point", "Convert one point and print it on standard output");
   point->require_subcommand(1, 1);
@@ -242,7 +213,14 @@ int main(int argc, char** argv) {
   pointGeo->add_flag("--south", pointSouth, "Southern hemisphere");
   pointGeo->add_flag("--dms", pointDms, "Print degree-minute-second texts");
 
-  std::vector<std::string> args = MarkNegativeValues(argc, argv);
+  std::vector<std::string> args = cli::MarkNegativeValues(argc, argv);
+  // A command the program does not have is named as such (the parser would
+  // only say that a command is required).
+  if (const std::string unknown = UnknownCommand(app, args); !unknown.empty()) {
+    std::fprintf(stderr, "tarvola-convert: %s\nRun 'tarvola-convert --help' for the commands and options.\n",
+                 unknown.c_str());
+    return kUsage;
+  }
   std::vector<char*> pointers;
   for (std::string& a : args) pointers.push_back(a.data());
   try {
@@ -258,17 +236,19 @@ int main(int argc, char** argv) {
                  e.what());
     return kUsage;
   }
-  for (FileRun* run : {&utm, &geo}) {
-    for (std::string& f : run->files) Unmark(f);
-    Unmark(run->zone);
-    Unmark(run->output);
+  for (cli::FileRunOptions* run : {&utm, &geo}) {
+    for (std::string& f : run->files) cli::Unmark(f);
+    cli::Unmark(run->zone);
+    cli::Unmark(run->threads);
+    if (run->output) cli::Unmark(*run->output);
   }
-  for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone}) Unmark(*s);
+  for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone}) cli::Unmark(*s);
 
   if (*pointUtm) {
     const convert::GeoToUTMPoint r = convert::ConvertPointGeoToUTM(lon, lat, pointDms, ".");
     std::printf("%s,%s,%s,%s\n", r.zoneText.c_str(), r.eastingText.c_str(), r.northingText.c_str(),
                 r.hemisphere == convert::Hemisphere::South ? "South" : "North");
+    if (!StandardOutputWritten()) return kFailed;
     return PrintFindings(r.findings, false);
   }
   if (*pointGeo) {
@@ -283,13 +263,18 @@ int main(int argc, char** argv) {
       return kFailed;
     }
     std::printf("%s,%s\n", CodePageToUtf8(r->longitudeText).c_str(), CodePageToUtf8(r->latitudeText).c_str());
+    if (!StandardOutputWritten()) return kFailed;
     return PrintFindings(r->findings, true);
   }
-  FileRun& run = *toUtm ? utm : geo;
-  if (!run.output.empty() && run.files.size() != 1) {
-    std::fprintf(stderr, "tarvola-convert: -o takes one FILE\nRun 'tarvola-convert --help' for the options.\n");
+  const cli::FileRunOptions& run = *toUtm ? utm : geo;
+  if (const auto wrong = cli::CheckFileOptions(run)) {
+    std::fprintf(stderr, "tarvola-convert: %s\nRun 'tarvola-convert --help' for the options.\n", wrong->c_str());
     return kUsage;
   }
+  // Findings go out in large writes when stderr is a file or a pipe; a
+  // terminal sees each line as it comes.
+  static char errorBuffer[1 << 16];
+  std::setvbuf(stderr, errorBuffer, ::isatty(2) == 1 ? _IOLBF : _IOFBF, sizeof errorBuffer);
   cli::CatchStopSignals();
   return RunFiles(run, toUtm->parsed());
 }

@@ -5,10 +5,15 @@
 // everything has succeeded.
 #include "convert/batch.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <thread>
@@ -69,6 +74,7 @@ Expected<InputHead, BatchFailure> ReadHead(InputFile& input, const std::string& 
   h.start = h.bom ? kByteOrderMark.size() : 0;
 
   if (ignoreFirstRow) {
+    const BatchFailure tooLong{.kind = BatchError::LineTooLong, .path = inputPath, .line = 1};
     const char* textEnd = nullptr;
     const char* next = nullptr;
     std::size_t scanned = h.start;  // buf[start, scanned) holds no line end
@@ -82,13 +88,14 @@ Expected<InputHead, BatchFailure> ReadHead(InputFile& input, const std::string& 
         textEnd = next = e;
         break;
       }
-      if (h.buf.size() - h.start > kMaxLineBytes) {
-        return Fail(BatchFailure{.kind = BatchError::LineTooLong, .path = inputPath, .line = 1});
-      }
+      // The limit counts the line's text; a CR at the end may be half a line end.
+      const std::size_t open = h.buf.size() - h.start - (h.buf.back() == '\r' ? 1 : 0);
+      if (open > kMaxLineBytes) return Fail(tooLong);
       scanned = found ? static_cast<std::size_t>(textEnd - h.buf.data()) : h.buf.size();
       if (auto r = readSome(); !r) return Fail(r.error());
     }
     if (h.buf.size() == h.start) return Fail(BatchFailure{.kind = BatchError::EmptyInput, .path = inputPath});
+    if (static_cast<std::size_t>(textEnd - (h.buf.data() + h.start)) > kMaxLineBytes) return Fail(tooLong);
     h.header.assign(static_cast<const char*>(h.buf.data()) + h.start, textEnd);
     h.start = static_cast<std::size_t>(next - h.buf.data());
   }
@@ -149,13 +156,18 @@ class ReportTally {
   ReportCounts counts_;
 };
 
-// What stands under the output name: the input itself (through a link), or
-// an earlier output the user made read-only, is not replaced.
+// What stands under the output name: the input itself (through a link), an
+// earlier output the user made read-only, or anything but a regular file (a
+// device or a FIFO would be renamed away and replaced) is not replaced.
 std::optional<BatchFailure> CheckOutputTarget(const std::string& outputPath, const InputFile& input) {
   struct stat earlier {};
   if (::stat(outputPath.c_str(), &earlier) != 0) return std::nullopt;
   if (input.IsFile(earlier.st_dev, earlier.st_ino)) {
     return BatchFailure{.kind = BatchError::SameFile, .path = outputPath};
+  }
+  if (!S_ISREG(earlier.st_mode)) {
+    return BatchFailure{
+        .kind = BatchError::OutputNotRegular, .path = outputPath, .systemError = S_ISDIR(earlier.st_mode) ? EISDIR : 0};
   }
   if (S_ISREG(earlier.st_mode) && (earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     return BatchFailure{.kind = BatchError::OutputReadOnly, .path = outputPath};
@@ -163,14 +175,45 @@ std::optional<BatchFailure> CheckOutputTarget(const std::string& outputPath, con
   return std::nullopt;
 }
 
-unsigned ChooseThreads(const BatchSettings& settings, const InputFile& input) {
-  unsigned threads = settings.threads;
-  if (threads == 0) {
-    // A pipe's size is not known: it may be large.
-    const bool large = input.stream() || input.size() >= kParallelThreshold;
-    threads = large ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+// How many threads the address space leaves room for: unlimited, all of
+// them. Under a limit (ulimit -v) each thread's stack counts, and the
+// allocator is kept from giving every thread an arena of its own (64 MiB of
+// address space each), which would fail the run for want of address space,
+// not of memory.
+unsigned ThreadsTheAddressSpaceHolds() {
+  struct rlimit as {};
+  if (::getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return UINT_MAX;
+#if defined(__GLIBC__)
+  ::mallopt(M_ARENA_MAX, 2);
+#endif
+  std::uint64_t usedPages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    unsigned long long pages = 0;
+    if (std::fscanf(f, "%llu", &pages) == 1) usedPages = pages;
+    std::fclose(f);
   }
-  return threads;
+  const std::uint64_t used = usedPages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  struct rlimit stack {};
+  const std::uint64_t stackBytes =
+      ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY ? stack.rlim_cur : 8u << 20;
+  // Head room for the blocks in flight and the longest line.
+  const std::uint64_t reserve = std::uint64_t{256} << 20;
+  const std::uint64_t limit = as.rlim_cur;
+  if (limit <= used + reserve) return 1;
+  return static_cast<unsigned>(
+      std::clamp<std::uint64_t>((limit - used - reserve) / (stackBytes + (std::uint64_t{16} << 20)), 1, UINT_MAX));
+}
+
+// One thread per core at most, and no more than the input has blocks (a
+// pipe's size is not known: it may be large); fewer where the address space
+// is limited, since every thread reserves its own stack and allocator arena.
+unsigned ChooseThreads(const BatchSettings& settings, const InputFile& input, std::size_t blockSize) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = settings.threads;
+  if (threads == 0) threads = input.stream() || input.size() >= kParallelThreshold ? cores : 1;
+  threads = std::min(threads, cores);
+  if (!input.stream()) threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, input.size() / blockSize + 1));
+  return std::min(threads, ThreadsTheAddressSpaceHolds());
 }
 
 // makeConverter sees the start of the input and gives either the block
@@ -190,6 +233,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   };
 
   InputFile input;
+  input.SetStopRequested(settings.stopRequested);
   if (auto opened = settings.inputFd >= 0 ? input.Adopt(settings.inputFd, inputPath) : input.Open(inputPath);
       !opened) {
     return failed(opened.error());
@@ -221,7 +265,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   auto outputFailed = [&](int systemError) {
     return failed(BatchFailure{.kind = BatchError::OutputFailed, .path = outputPath, .systemError = systemError});
   };
-  auto created = toStream ? StreamOutput(settings.outputFd) : files.Create(outputPath);
+  auto created = toStream ? StreamOutput(settings.outputFd, settings.stopRequested) : files.Create(outputPath);
   if (!created) return outputFailed(created.error());
   OutputFile& output = **created;
 
@@ -235,7 +279,11 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   if (!start.empty()) {
     if (auto w = output.Write(start); !w) {
       output.Discard();
-      return outputFailed(w.error());
+      BatchFailure f{.kind = w.error() == ECANCELED ? BatchError::Cancelled : BatchError::OutputFailed,
+                     .path = outputPath,
+                     .systemError = w.error() == ECANCELED ? 0 : w.error()};
+      if (toStream) f.streamed = output.bytesWritten();
+      return failed(std::move(f));
     }
   }
   head->buf.erase(0, head->start);
@@ -243,7 +291,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   BlockReader reader(input, std::move(head->buf), head->eof, blockSize);
   const Pipeline pipeline{format.convert, output, settings.progress, input.size(), numbering,
                           settings.beforeThreadStart};
-  auto records = RunBlocks(reader, pipeline, ChooseThreads(settings, input));
+  auto records = RunBlocks(reader, pipeline, ChooseThreads(settings, input, blockSize));
   if (!records) {
     output.Discard();
     BatchFailure f = records.error();
@@ -251,6 +299,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     const bool aboutInput = f.kind == BatchError::InputUnreadable || f.kind == BatchError::InputChanged ||
                             f.kind == BatchError::LineTooLong || f.kind == BatchError::OutOfMemory;
     f.path = aboutInput ? inputPath : outputPath;
+    if (toStream && !aboutInput) f.streamed = output.bytesWritten();
     return failed(std::move(f));
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "convert/expected.h"
@@ -42,7 +43,9 @@ using Progress = std::function<bool(std::uint64_t done, std::uint64_t total, std
 // How a run is carried out; the defaults are what the window uses.
 struct BatchSettings {
   OutputFileSystem* files = nullptr;  // nullptr: the disk
-  unsigned threads = 0;               // 0: one per core for inputs of several MB
+  // 0: one per core for inputs of several MB. Never more than one per core,
+  // nor more than the input has blocks.
+  unsigned threads = 0;
   std::size_t blockSize = 0;          // bytes per block, 0: the default
   Progress progress;
   // Where the output goes instead of the derived name (still atomically).
@@ -59,6 +62,11 @@ struct BatchSettings {
   std::uint64_t findingLimit = UINT64_MAX;
   // false: no report at all, not even counts; only for measuring its cost.
   bool checkLines = true;
+  // Asked while the run waits on a pipe or a terminal (standard input, or an
+  // output whose reader is slow), a few times a second: true stops the run
+  // as cancelled. For a stop asked by a signal, which may not interrupt the
+  // wait.
+  std::function<bool()> stopRequested;
   // Tests: called before each thread is started; throwing std::system_error
   // stands for a system that refuses more threads.
   std::function<void()> beforeThreadStart;
@@ -78,6 +86,7 @@ enum class BatchError {
   OutOfMemory,      // the system had no memory left for the run
   SameFile,         // the output name leads to the input itself
   OutputReadOnly,   // the earlier output is read-only: the user keeps it so
+  OutputNotRegular, // the output name holds a device, a FIFO or a folder: never replaced
 };
 
 struct BatchFailure {
@@ -86,6 +95,9 @@ struct BatchFailure {
   std::string outputPath = {};  // the derived output name, once known
   int systemError = 0;     // errno, where the system refused
   std::uint64_t line = 0;  // the line concerned (LineTooLong), from 1
+  // An output streamed to a descriptor (OutputFailed, Cancelled): how many
+  // bytes it had been given before the run stopped.
+  std::optional<std::uint64_t> streamed = {};
 };
 
 struct BatchSummary {

@@ -1,10 +1,13 @@
 #include "convert/input_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "convert/output_file.h"
 
 namespace tarvola::convert {
 
@@ -50,11 +53,24 @@ BatchStatus InputFile::Open(const std::string& path) {
 }
 
 BatchStatus InputFile::ReadMore(std::string& buf, std::size_t want, bool& eof) {
+  // A pipe or a terminal may wait for ever: wait in short steps, so that a
+  // stop asked meanwhile (by a signal that interrupted another thread, or
+  // none) ends the wait.
+  if (stream_ && stopRequested_) {
+    if (auto ready = WaitUntilReady(fd_, POLLIN, stopRequested_); !ready) {
+      return Fail(Failure(ready.error() == ECANCELED ? BatchError::Cancelled : BatchError::InputUnreadable,
+                          ready.error() == ECANCELED ? 0 : ready.error()));
+    }
+  }
   const std::size_t old = buf.size();
   buf.resize(old + want);
   for (;;) {
     const ssize_t n = ::read(fd_, buf.data() + old, want);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !(stopRequested_ && stopRequested_())) continue;
+    if (n < 0 && errno == EINTR) {
+      buf.resize(old);
+      return Fail(Failure(BatchError::Cancelled, 0));
+    }
     if (n < 0) {
       const int err = errno;
       buf.resize(old);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "convert/batch.h"
@@ -26,6 +27,9 @@ class InputFile {
   // Reads an open descriptor (standard input), a pipe or a file, named path
   // in failures; the descriptor is not closed.
   BatchStatus Adopt(int fd, const std::string& path);
+  // Asked while a read waits on a pipe or a terminal: true stops the wait
+  // (Cancelled).
+  void SetStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
   // Appends up to want bytes to buf; sets eof at the end of the input.
   BatchStatus ReadMore(std::string& buf, std::size_t want, bool& eof);
 
@@ -39,6 +43,7 @@ class InputFile {
   BatchFailure Failure(BatchError kind, int systemError) const;
 
   std::string path_;
+  std::function<bool()> stopRequested_;
   int fd_ = -1;
   bool owned_ = true;
   bool stream_ = false;  // not a regular file: no size, read to its end

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -92,6 +94,13 @@ std::string TempName(const std::string& folder) {
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   return folder + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
          std::to_string(stamp % 1000000007ULL) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+// The owner and group first (changing them clears set-id bits), then the
+// permission bits; what the process may not set stays as created.
+void KeepOwnerAndMode(int fd, const struct stat& earlier) {
+  if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid);
+  ::fchmod(fd, earlier.st_mode & 0777);
 }
 
 // All of bytes, however many writes the system needs for them.
@@ -185,17 +194,25 @@ class TempAndRenameFileSystem final : public OutputFileSystem {
     if (nameMax > 0 && NameOf(*finalPath).size() > static_cast<std::size_t>(nameMax)) return Fail(ENAMETOOLONG);
 
     RemoveStaleTemps(folder);
-    // The ordinary 0666 & ~umask mode, so the finished file has the
-    // permissions any new file gets.
+    // A new output gets the ordinary 0666 & ~umask mode, as any new file
+    // does; one that replaces an earlier output keeps its mode, owner and
+    // group (as far as this process may set them), so a private file stays
+    // private.
+    struct stat earlier {};
+    const bool replaces = ::stat(finalPath->c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+    auto made = [&](int fd, std::string temp) {
+      if (replaces) KeepOwnerAndMode(fd, earlier);
+      return MakeFile(fd, std::move(temp), folder, *finalPath);
+    };
     if (::access("/proc/self/fd", X_OK) == 0) {
       const int fd = calls_.Open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-      if (fd >= 0) return MakeFile(fd, {}, folder, *finalPath);
+      if (fd >= 0) return made(fd, {});
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return Fail(errno);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = TempName(folder);
       const int fd = calls_.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) return MakeFile(fd, std::move(temp), folder, *finalPath);
+      if (fd >= 0) return made(fd, std::move(temp));
       if (errno != EEXIST) return Fail(errno);
     }
     return Fail(EEXIST);  // no free temporary name
@@ -212,22 +229,57 @@ class TempAndRenameFileSystem final : public OutputFileSystem {
 
 class StreamOutputFile final : public OutputFile {
  public:
-  explicit StreamOutputFile(int fd) : fd_(fd) {}
+  StreamOutputFile(int fd, std::function<bool()> stopRequested) : fd_(fd), stopRequested_(std::move(stopRequested)) {
+    struct stat st {};
+    waits_ = stopRequested_ && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
+  }
   SystemStatus Write(std::string_view bytes) override {
     static FileCalls calls;
-    return WriteAll(calls, fd_, bytes);
+    if (!waits_) {
+      const std::size_t before = bytes.size();
+      auto r = WriteAll(calls, fd_, bytes);
+      if (r) written_ += before;
+      return r;
+    }
+    // Once the pipe has room, a write of PIPE_BUF bytes never blocks: the
+    // wait stays in WaitUntilReady, where a stop is noticed.
+    while (!bytes.empty()) {
+      if (auto ready = WaitUntilReady(fd_, POLLOUT, stopRequested_); !ready) return ready;
+      const ssize_t n = ::write(fd_, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return Fail(errno);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      written_ += static_cast<std::uint64_t>(n);
+    }
+    return {};
   }
   SystemStatus Commit() override { return {}; }
   void Discard() override {}
+  std::uint64_t bytesWritten() const override { return written_; }
 
  private:
   int fd_;
+  std::function<bool()> stopRequested_;
+  bool waits_ = false;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace
 
-Expected<std::unique_ptr<OutputFile>, int> StreamOutput(int fd) {
-  return std::unique_ptr<OutputFile>(std::make_unique<StreamOutputFile>(fd));
+SystemStatus WaitUntilReady(int fd, short events, const std::function<bool()>& stopRequested) {
+  for (;;) {
+    if (stopRequested && stopRequested()) return Fail(ECANCELED);
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, 100);
+    if (n > 0) return {};  // ready, or an error or hang-up the next call reports
+    if (n < 0 && errno != EINTR) return Fail(errno);
+  }
+}
+
+Expected<std::unique_ptr<OutputFile>, int> StreamOutput(int fd, std::function<bool()> stopRequested) {
+  return std::unique_ptr<OutputFile>(std::make_unique<StreamOutputFile>(fd, std::move(stopRequested)));
 }
 
 std::unique_ptr<OutputFileSystem> MakeDiskOutputFileSystem(FileCalls& calls) {

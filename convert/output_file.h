@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +29,8 @@ class OutputFile {
   virtual SystemStatus Commit() = 0;
   // Throws the output away. Also what destroying an uncommitted output does.
   virtual void Discard() = 0;
+  // Bytes given to the output so far (what a stream has passed on).
+  virtual std::uint64_t bytesWritten() const { return 0; }
 };
 
 class OutputFileSystem {
@@ -60,8 +64,14 @@ class FileCalls {
 std::unique_ptr<OutputFileSystem> MakeDiskOutputFileSystem(FileCalls& calls);
 
 // The output streamed to an open descriptor (standard output): written as it
-// comes, nothing to commit or throw away.
-Expected<std::unique_ptr<OutputFile>, int> StreamOutput(int fd);
+// comes, nothing to commit or throw away. A pipe whose reader is slow is
+// waited on in short steps, asking stopRequested (may be empty) between them.
+Expected<std::unique_ptr<OutputFile>, int> StreamOutput(int fd, std::function<bool()> stopRequested = {});
+
+// Waits until fd is ready for events (POLLIN or POLLOUT), in steps short
+// enough that a stop is noticed within a fraction of a second: fails with
+// ECANCELED once stopRequested says so, or with the system's error.
+SystemStatus WaitUntilReady(int fd, short events, const std::function<bool()>& stopRequested);
 OutputFileSystem& DiskOutputFileSystem();
 
 }  // namespace tarvola::convert

@@ -1,6 +1,7 @@
 #include "convert/pipeline.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -63,6 +64,10 @@ void BlockReader::Adapt(std::size_t inBytes, std::size_t outBytes) {
   target_.store(target, std::memory_order_relaxed);
 }
 
+// The text of a line that has no line end yet: a CR at the very end may
+// still pair with an LF, so it is not counted.
+std::size_t OpenLineText(std::string_view in) { return in.size() - (!in.empty() && in.back() == '\r' ? 1 : 0); }
+
 BatchStatus BlockReader::Fill(Block& block) {
   block.in.swap(carry_);
   carry_.clear();
@@ -70,6 +75,7 @@ BatchStatus BlockReader::Fill(Block& block) {
   // block.in[0, scanned) holds no line end: each byte is looked at once.
   std::size_t scanned = 0;
   std::size_t cut = 0;
+  bool longLine = false;  // the block's first line did not end within the block
   for (;;) {
     if (!eof_ && block.in.size() < target) {
       if (auto r = input_.ReadMore(block.in, target - block.in.size() + 1, eof_); !r) return r;
@@ -78,13 +84,23 @@ BatchStatus BlockReader::Fill(Block& block) {
     cut = FindCut(block.in, eof_, scanned);
     if (cut > 0 || eof_) break;
     // A single line longer than the block: read on until it ends, in ever
-    // larger reads, up to the limit.
-    if (block.in.size() > kMaxLineBytes) return Fail(Stopped(BatchError::LineTooLong));
+    // larger reads, up to the limit (which counts the line's text, not its
+    // line end).
+    longLine = true;
+    if (OpenLineText(block.in) > kMaxLineBytes) return Fail(Stopped(BatchError::LineTooLong));
     // A CR at the very end may still pair with an LF: look at it again.
     scanned = block.in.size() - 1;
     // Reads grow with the line, and stop just past the limit.
     const std::size_t want = std::min(std::max(target, block.in.size()), kMaxLineBytes + 2 - block.in.size());
     if (auto r = input_.ReadMore(block.in, want, eof_); !r) return r;
+  }
+  if (longLine) {
+    const char* textEnd = block.in.data() + cut;
+    const char* next = textEnd;
+    FindLineEnd(block.in.data(), block.in.data() + cut, textEnd, next);
+    if (static_cast<std::size_t>(textEnd - block.in.data()) > kMaxLineBytes) {
+      return Fail(Stopped(BatchError::LineTooLong));
+    }
   }
   carry_.assign(block.in, cut, std::string::npos);
   block.in.resize(cut);
@@ -119,7 +135,11 @@ void NumberFlags(const Block& b, std::uint64_t first, const FlaggedLine& flagged
 // The step after converting a block, the same on one thread and on many:
 // write it, name its flagged lines, count its lines, report progress.
 BatchStatus WriteBlock(const Block& b, const Pipeline& p, std::uint64_t& records) {
-  if (auto w = p.output.Write(b.out); !w) return Fail(Stopped(BatchError::OutputFailed, w.error()));
+  if (auto w = p.output.Write(b.out); !w) {
+    // A stop asked while the output waited on its reader.
+    if (w.error() == ECANCELED) return Fail(Stopped(BatchError::Cancelled));
+    return Fail(Stopped(BatchError::OutputFailed, w.error()));
+  }
   if (!b.flags.empty() && p.numbering.flagged) NumberFlags(b, p.numbering.firstLine + records, p.numbering.flagged);
   records += b.lines;
   if (p.progress && !p.progress(b.inputEnd, p.inputSize, records)) return Fail(Stopped(BatchError::Cancelled));

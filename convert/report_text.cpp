@@ -15,7 +15,48 @@ std::string Number(double v) {
   return buf;
 }
 
+// The length of the UTF-8 sequence at s[i], 0 when it is not one (or is a C1
+// control, which terminals obey too).
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  const std::size_t n = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  }
+  if (c == 0xC2 && b(i + 1) < 0xA0) return 0;          // C1 controls
+  if (c == 0xE0 && b(i + 1) < 0xA0) return 0;          // overlong
+  if (c == 0xED && b(i + 1) >= 0xA0) return 0;         // surrogates
+  if (c == 0xF0 && b(i + 1) < 0x90) return 0;          // overlong
+  if (c == 0xF4 && b(i + 1) >= 0x90) return 0;         // past U+10FFFF
+  return n;
+}
+
 }  // namespace
+
+std::string PrintableName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const auto u = static_cast<unsigned char>(name[i]);
+    if (u == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (u >= 0x20 && u < 0x7F) {
+      out += name[i++];
+    } else if (const std::size_t n = u >= 0x80 ? Utf8Length(name, i) : 0; n > 0) {
+      out.append(name.substr(i, n));
+      i += n;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
+      out += buf;
+      ++i;
+    }
+  }
+  return out;
+}
 
 std::string EscapedText(std::string_view bytes) {
   std::string out;
@@ -55,7 +96,7 @@ std::string ExplainFinding(const Finding& f, bool zoneTyped) {
 }
 
 std::string ReportLine(std::string_view path, const Finding& f) {
-  std::string out(path);
+  std::string out = PrintableName(path);
   if (f.line != 0) {
     out += ':';
     out += std::to_string(f.line);
@@ -85,8 +126,8 @@ std::string ReportSummary(const ReportCounts& c) {
 
 std::string DescribeFailure(const BatchFailure& f) {
   const std::string reason = f.systemError ? std::strerror(f.systemError) : kUnknownReason;
-  return FillPlaceholders(FailureText(f),
-                          {f.path, reason, std::to_string(f.line), std::to_string(MaxLineMiB())});
+  return FillPlaceholders(FailureText(f), {PrintableName(f.path), reason, std::to_string(f.line), std::to_string(MaxLineMiB()),
+                                          std::to_string(f.streamed.value_or(0))});
 }
 
 }  // namespace tarvola::convert

@@ -15,6 +15,10 @@ namespace tarvola::convert {
 // Bytes as one readable line: quotes and backslashes escaped, control bytes
 // and bytes beyond ASCII (the files' code page is not the terminal's) as \xNN.
 std::string EscapedText(std::string_view bytes);
+// A file name as printed: control bytes and bytes that are not UTF-8 as
+// \xNN, a backslash doubled, so that a name cannot forge report lines or
+// drive a terminal; other UTF-8 stays as it is.
+std::string PrintableName(std::string_view name);
 // What is wrong and which value the conversion used, in plain words.
 // zoneTyped: as ExplanationOf says; a file's findings have it on line 0 only.
 std::string ExplainFinding(const Finding& finding, bool zoneTyped);

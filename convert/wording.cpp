@@ -24,8 +24,12 @@ const char* FailureText(const BatchFailure& f) {
     case BatchError::ZoneNotANumber:
       return TARVOLA_TR_NOOP("The zone is not a number: give the zone of the points to convert the file.");
     case BatchError::OutputFailed:
+      if (f.streamed) {
+        return TARVOLA_TR_NOOP("Writing to %1 failed: %2. %5 bytes of output had been written.");
+      }
       return TARVOLA_TR_NOOP("The output file %1 could not be written: %2. Nothing was changed on the disk.");
     case BatchError::Cancelled:
+      if (f.streamed) return TARVOLA_TR_NOOP("The conversion was cancelled after %5 bytes of output went to %1.");
       return TARVOLA_TR_NOOP("The conversion was cancelled. %1 was not changed.");
     case BatchError::LineTooLong:
       return TARVOLA_TR_NOOP("The input file %1 has a line longer than %4 MiB (line %3): it is not a point file. "
@@ -38,6 +42,11 @@ const char* FailureText(const BatchFailure& f) {
       return TARVOLA_TR_NOOP("The output name %1 leads to the input file itself. Nothing was changed.");
     case BatchError::OutputReadOnly:
       return TARVOLA_TR_NOOP("The earlier output %1 is read-only and was not replaced.");
+    case BatchError::OutputNotRegular:
+      return f.systemError == EISDIR
+                 ? TARVOLA_TR_NOOP("The output name %1 is a folder, not a file. Nothing was changed.")
+                 : TARVOLA_TR_NOOP("The output name %1 is a device or a pipe, not a file: it is not replaced. "
+                                   "Nothing was changed.");
   }
   return TARVOLA_TR_NOOP("The conversion failed.");
 }

@@ -90,6 +90,36 @@ TEST_F(Durability, LinesLongerThanTheLimitStopTheRunNamingTheLine) {
   EXPECT_EQ(r->records, 1u);
 }
 
+TEST_F(Durability, TheLineLimitCountsTheTextWhateverTheLineEnd) {
+  // A record whose text is exactly the limit, or one byte more, then each
+  // kind of line end (none: the end of the file).
+  const std::size_t limit = std::size_t{16} << 20;
+  for (const std::size_t text : {limit, limit + 1}) {
+    const std::string line = "1,2," + std::string(text - 4, 'x');
+    for (const std::string end : {"\n", "\r\n", "\r", "\r" "5,6\r\n", ""}) {
+      for (const bool header : {false, true}) {
+        WriteFileBytes(input, (header ? line : "3,4\r\n" + line) + end);
+        for (unsigned threads : {1u, 4u}) {
+          BatchSettings s;
+          s.threads = threads;
+          GeoToUTMFileOptions o;
+          o.ignoreFirstRow = header;
+          const BatchResult r = ConvertFileGeoToUTM(input, o, s);
+          const std::string shown = std::to_string(text) + " bytes, end \"" + end.substr(0, 2) + "\"" +
+                                    (header ? ", header" : "") + ", " + std::to_string(threads) + " threads";
+          if (text == limit) {
+            EXPECT_TRUE(r) << shown << ": " << tarvola::testing::Why(r);
+          } else {
+            ASSERT_FALSE(r) << shown;
+            EXPECT_EQ(r.error().kind, BatchError::LineTooLong) << shown;
+            EXPECT_EQ(r.error().line, header ? 1u : 2u) << shown;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Durability, WhatStandsUnderTheOutputName) {
   // The input is a link to its own derived output.
   WriteFileBytes(output, kInput);

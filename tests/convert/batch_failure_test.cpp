@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "convert/batch.h"
 #include "tests/support/faulty_output.h"
@@ -102,10 +105,62 @@ TEST_P(BatchFailure, OutputNameTakenByAFolder) {
   WriteFileBytes(output + "/keep.txt", kEarlier);
   const BatchResult r = Run();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, BatchError::OutputFailed);
+  EXPECT_EQ(r.error().kind, BatchError::OutputNotRegular);
+  EXPECT_EQ(r.error().systemError, EISDIR);
   EXPECT_EQ(r.error().path, output);
   EXPECT_EQ(ReadFileBytes(output + "/keep.txt"), kEarlier);
   EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+TEST_P(BatchFailure, AnOutputThatIsNotAFileIsNeverReplaced) {
+  // A FIFO under the output name, directly and through a link; a character
+  // device, when the process may make one (root).
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> nodes = {fifo};
+  const std::string device = dir / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) nodes.push_back(device);
+  for (const std::string& node : nodes) {
+    for (const bool viaLink : {false, true}) {
+      std::filesystem::remove(output);
+      if (viaLink) std::filesystem::create_symlink(node, output);
+      BatchSettings s;
+      s.outputPath = viaLink ? output : node;
+      const BatchResult r = Run(s);
+      ASSERT_FALSE(r) << node;
+      EXPECT_EQ(r.error().kind, BatchError::OutputNotRegular) << node;
+      EXPECT_EQ(r.error().path, s.outputPath);
+      struct stat st {};
+      ASSERT_EQ(::stat(node.c_str(), &st), 0);
+      EXPECT_FALSE(S_ISREG(st.st_mode)) << node << " was replaced";
+    }
+  }
+}
+
+TEST_P(BatchFailure, AReplacedOutputKeepsItsModeAndGroup) {
+  for (const mode_t mode : {0600, 0640, 0664}) {
+    WriteFileBytes(output, kEarlier);
+    ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(output.c_str(), &before), 0);
+    const BatchResult r = Run();
+    ASSERT_TRUE(r) << tarvola::testing::Why(r);
+    struct stat after {};
+    ASSERT_EQ(::stat(output.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, mode);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+  }
+  if (::geteuid() == 0) {
+    // As root, a file of another owner and group keeps them.
+    WriteFileBytes(output, kEarlier);
+    ASSERT_EQ(::chown(output.c_str(), 1, 1), 0);
+    ASSERT_TRUE(Run());
+    struct stat after {};
+    ASSERT_EQ(::stat(output.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 1u);
+    EXPECT_EQ(after.st_gid, 1u);
+  }
 }
 
 TEST_P(BatchFailure, InputThatIsNotAReadableRegularFile) {

@@ -1,0 +1,45 @@
+// The options of a file run, one table for every program that runs files
+// (tarvola-convert's to-utm and to-geo, tarvola-bench convert), and the
+// argument handling they share.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/batch.h"
+
+namespace tarvola::cli {
+
+enum class Direction { ToUtm, ToGeo };
+
+struct FileRunOptions {
+  std::vector<std::string> files;
+  bool header = false, lead = false, swapped = false, dms = false, south = false;
+  std::string zone;
+  std::optional<std::string> output;  // "-": standard output
+  std::string threads;                // as given; ThreadCount reads it
+  bool report = false, quiet = false;
+};
+
+// Adds the options of a file run in direction to command.
+void AddFileOptions(CLI::App& command, FileRunOptions& run, Direction direction);
+// What is wrong with the options once parsed (a usage error), if anything.
+std::optional<std::string> CheckFileOptions(const FileRunOptions& run);
+// --threads: a whole number, 0 for the default; one past what the engine
+// takes counts as what it takes. Nothing for a negative or non-numeric text.
+std::optional<unsigned> ThreadCount(std::string_view text);
+
+convert::GeoToUTMFileOptions GeoToUtmOptions(const FileRunOptions& run);
+convert::UTMToGeoFileOptions UtmToGeoOptions(const FileRunOptions& run);
+
+// The program's arguments for the parser, byte for byte, with those that look
+// like negative numbers ("-3", "-16-22-10") marked as values; Unmark takes the
+// mark off a parsed value again.
+std::vector<std::string> MarkNegativeValues(int argc, char** argv);
+void Unmark(std::string& value);
+
+}  // namespace tarvola::cli
