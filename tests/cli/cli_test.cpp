@@ -1,6 +1,7 @@
 // tarvola-convert run as a subprocess: the golden batch, report and point
 // cases by file and by pipe, exit statuses, usage errors and failing files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -34,14 +35,26 @@ struct Ran {
 };
 
 // Runs the program in folder with args; stdinFile empty: no standard input.
-Ran RunCli(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinFile = "") {
-  std::string cmd = "cd " + Quote(folder) + " && exec " + Quote(TARVOLA_CONVERT);
-  for (const auto& a : args) cmd += " " + Quote(a);
+// stdoutTo: where standard output goes instead of being kept (a shell
+// redirection target such as /dev/full, or "&-" to close it).
+Ran RunCli(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinFile = "",
+           const std::string& stdoutTo = "") {
+  std::string cmd = "cd " + Quote(folder) + " && exec timeout 60 " + Quote(TARVOLA_CONVERT);
+  for (const auto& a : args) {
+    cmd += ' ';
+    cmd += Quote(a);
+  }
   cmd += " < " + (stdinFile.empty() ? std::string("/dev/null") : Quote(stdinFile));
-  cmd += " > " + Quote(folder + "/.stdout") + " 2> " + Quote(folder + "/.stderr");
+  if (stdoutTo.empty()) {
+    cmd += " > " + Quote(folder + "/.stdout");
+  } else {
+    cmd += " >";
+    cmd += stdoutTo;
+  }
+  cmd += " 2> " + Quote(folder + "/.stderr");
   const int raw = std::system(cmd.c_str());
-  Ran r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), ReadFileBytes(folder + "/.stdout"),
-        ReadFileBytes(folder + "/.stderr")};
+  Ran r{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw),
+        stdoutTo.empty() ? ReadFileBytes(folder + "/.stdout") : std::string(), ReadFileBytes(folder + "/.stderr")};
   std::filesystem::remove(folder + "/.stdout");
   std::filesystem::remove(folder + "/.stderr");
   return r;
@@ -209,7 +222,11 @@ TEST(Cli, UsageErrorsAndPointStatuses) {
   tarvola::testing::TempDir dir;
   WriteFileBytes(dir / "a.csv", "1,2\n");
   WriteFileBytes(dir / "b.csv", "1,2\n");
-  const struct { std::vector<std::string> args; int status; } cases[] = {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says = "";  // part of what standard error says
+  } cases[] = {
       {{}, 2},
       {{"to-utm"}, 2},                                  // no FILE
       {{"to-geo", "a.csv"}, 2},                         // no zone
@@ -223,6 +240,16 @@ TEST(Cli, UsageErrorsAndPointStatuses) {
       {{"point", "to-utm", "abc", "48.21"}, 3},         // converted, flagged
       {{"point", "to-geo", "--zone", "-3", "500000", "0"}, 3},
       {{"point", "to-geo", "--zone", "33", "x", "0"}, 1},  // refused
+      {{"frob"}, 2, "unknown command frob; the commands are to-utm, to-geo, point"},
+      {{"point", "frob"}, 2, "unknown command frob; the commands are to-utm, to-geo"},
+      {{"to-utm", "-o", "", "a.csv"}, 2, "-o/--output needs a file name"},
+      {{"to-utm", "--output=", "a.csv"}, 2, "-o/--output needs a file name"},
+      {{"to-utm", "--threads", "-1", "a.csv"}, 2, "--threads takes a whole number"},
+      {{"to-utm", "--threads", "abc", "a.csv"}, 2, "--threads takes a whole number"},
+      {{"to-utm", "--threads", "2147483647", "a.csv"}, 0},  // past the cap: the cap
+      {{"to-utm", "--threads", "4294967295", "a.csv"}, 0},
+      {{"to-utm", "--threads", "99999999999999999999", "b.csv"}, 0},
+      {{"to-utm", "--threads", "100000", "b.csv"}, 0},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -232,7 +259,52 @@ TEST(Cli, UsageErrorsAndPointStatuses) {
     if (c.status == 2) {
       EXPECT_NE(ran.err.find("--help"), std::string::npos) << shown;
     }
+    EXPECT_NE(ran.err.find(c.says), std::string::npos) << shown << "\n" << ran.err;
   }
+}
+
+TEST(Cli, OutputsAndNamesThatAreNotWhatTheySeem) {
+  tarvola::testing::TempDir dir;
+  WriteFileBytes(dir / "a.csv", "105,0\r\n");
+  // -o - is standard output.
+  Ran ran = RunCli(dir.path(), {"to-utm", "-o", "-", "a.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "48,500000,0,\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+
+  // A FIFO as the output is refused before anything is written, naming it.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ran = RunCli(dir.path(), {"to-utm", "-o", "fifo", "a.csv"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.err.find("The output name fifo is a device or a pipe"), std::string::npos) << ran.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+
+  // A result that cannot be written fails the program.
+  for (const std::string to : {"/dev/full", "&-"}) {
+    ran = RunCli(dir.path(), {"point", "to-utm", "105", "0"}, "", to);
+    EXPECT_EQ(ran.status, 1) << to;
+    EXPECT_NE(ran.err.find("standard output could not be written"), std::string::npos) << to << ": " << ran.err;
+    ran = RunCli(dir.path(), {"to-utm", "-o", "-", "a.csv"}, "", to);
+    EXPECT_EQ(ran.status, 1) << to;
+    EXPECT_EQ(ran.err.find("Nothing was changed on the disk"), std::string::npos) << to << ": " << ran.err;
+    EXPECT_NE(ran.err.find("bytes of output had been written"), std::string::npos) << to << ": " << ran.err;
+  }
+
+  // Arguments are taken byte for byte, also one that starts with 0x1F.
+  WriteFileBytes(dir / "\x1F" "a.csv", "105,0\r\n");
+  ran = RunCli(dir.path(), {"to-utm", "\x1F" "a.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "\x1F" "a_UTM.csv"));
+
+  // A name with a line end or terminal controls is printed escaped.
+  const std::string odd = "n\nx:1: forged\x1B[2J.csv";
+  WriteFileBytes(dir / odd, "abc,0\r\n");
+  ran = RunCli(dir.path(), {"to-utm", odd, "missing\x1B]0;t\x07.csv"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err.find('\x1B'), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("n\\x0Ax:1: forged\\x1B[2J.csv:1: not-a-number"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("Summary for n\\x0Ax:1: forged"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("missing\\x1B]0;t\\x07.csv cannot be read"), std::string::npos) << ran.err;
 }
 
 TEST(Cli, AFailingFileAmongGoodOnesFailsAloneAndOutranksFindings) {

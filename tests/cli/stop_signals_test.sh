@@ -29,4 +29,40 @@ for sig in INT TERM HUP; do
   fi
 done
 done
+
+# Waiting on a pipe: standard input that sends nothing, and standard output
+# whose reader does not read. Each ends within a second of its signal.
+if [ -n "$convert" ]; then
+  mkfifo "$dir/quiet" "$dir/slow"
+  for sig in INT TERM HUP; do
+    for wait in input output; do
+      # The other end is a sleep that holds the FIFO open and neither writes
+      # nor reads.
+      if [ $wait = input ]; then
+        sleep 8 > "$dir/quiet" &
+        other=$!
+        "$convert" to-utm - < "$dir/quiet" > /dev/null 2>&1 &
+        pid=$!
+      else
+        sleep 8 < "$dir/slow" &
+        other=$!
+        "$convert" to-utm -o - --threads 2 "$dir/pts.csv" > "$dir/slow" 2>/dev/null &
+        pid=$!
+      fi
+      sleep 0.5
+      start=$(date +%s%N)
+      kill -s "$sig" "$pid"
+      status=0
+      wait "$pid" || status=$?
+      took=$(( ($(date +%s%N) - start) / 1000000 ))
+      kill "$other" 2>/dev/null
+      expected=$((128 + $(kill -l "$sig")))
+      if [ "$status" != "$expected" ] || [ "$took" -gt 1000 ]; then
+        echo "waiting on $wait, SIG$sig: status $status (expected $expected) after $took ms"
+        failed=1
+      fi
+    done
+  done
+  wait 2>/dev/null || true
+fi
 exit $failed
