@@ -99,10 +99,12 @@ int RunFiles(const cli::FileRunOptions& run, bool toUtm) {
     std::uint64_t listed = 0;
     if (!run.quiet) {
       if (!run.report) settings.findingLimit = kListedFindings;
-      settings.findings = [&](const convert::Finding& f) {
+      settings.findings = [&, shown = convert::PrintableName(name)](const convert::Finding& f) {
         ++listed;
         progress.Clear();
-        std::fprintf(stderr, "%s\n", convert::ReportLine(name, f).c_str());
+        const std::string line = convert::ShownReportLine(shown, f);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
       };
     }
     const std::string inputPath = stdinInput ? "standard input" : name;

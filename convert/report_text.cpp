@@ -83,7 +83,10 @@ std::string ExplainFinding(const Finding& f, bool zoneTyped) {
   quoted += f.textCut ? "...\"" : "\"";
   const Explanation e = ExplanationOf(f, zoneTyped);
   const std::string value = Number(f.value);
-  const std::string lower = Number(e.lower), upper = Number(e.upper);
+  // The bounds only where the text names them: the listing of millions of
+  // findings spends most of its time formatting numbers.
+  const bool bounds = std::string_view(e.text).find("%4") != std::string_view::npos;
+  const std::string lower = bounds ? Number(e.lower) : std::string(), upper = bounds ? Number(e.upper) : std::string();
   if (!e.aboutField) return FillPlaceholders(e.text, {"", quoted, value, lower, upper});
   std::string out = SubjectText(f.subject);
   out += ' ';
@@ -95,8 +98,10 @@ std::string ExplainFinding(const Finding& f, bool zoneTyped) {
   return out;
 }
 
-std::string ReportLine(std::string_view path, const Finding& f) {
-  std::string out = PrintableName(path);
+std::string ReportLine(std::string_view path, const Finding& f) { return ShownReportLine(PrintableName(path), f); }
+
+std::string ShownReportLine(std::string_view shownPath, const Finding& f) {
+  std::string out(shownPath);
   if (f.line != 0) {
     out += ':';
     out += std::to_string(f.line);

@@ -24,6 +24,8 @@ std::string PrintableName(std::string_view name);
 std::string ExplainFinding(const Finding& finding, bool zoneTyped);
 inline std::string ExplainFinding(const Finding& finding) { return ExplainFinding(finding, finding.line == 0); }
 std::string ReportLine(std::string_view path, const Finding& finding);
+// The same with the path already as PrintableName gives it.
+std::string ShownReportLine(std::string_view shownPath, const Finding& finding);
 // "Report: 3 of 14 lines need a look (2 not-a-number, 1 short-line)".
 std::string ReportSummary(const ReportCounts& counts);
 // One sentence or two on what stopped a batch run, naming the file.
