@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -376,13 +378,72 @@ void MainWindow::pasteList(QLineEdit* box) {
   settings.zoneText = pointZoneBox_->text();
   settings.south = southButton_->isChecked();
   settings.decimalSeparator = QLocale().decimalPoint();
-  const PasteResult r = ConvertPastedList(text, geographic ? PointRow::Geographic : PointRow::Grid, settings);
-  clipboard->setText(r.clipboard);
-  QMessageBox* report = messageBox(
-      r.notes.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, "PasteReport",
-      r.converted == 1 ? tr("1 point converted; the results are on the clipboard.")
-                       : tr("%1 points converted; the results are on the clipboard.").arg(r.converted));
-  if (!r.notes.isEmpty()) report->setInformativeText(r.notes.join('\n'));
+  const PointRow row = geographic ? PointRow::Geographic : PointRow::Grid;
+  // A short list converts at once; a long one on a thread of its own, with
+  // a progress dialog and Cancel once it takes more than a second.
+  constexpr qsizetype kAtOnce = 64 * 1024;
+  if (text.size() <= kAtOnce) {
+    finishPaste(ConvertPastedList(text, row, settings));
+    return;
+  }
+  if (paste_) return;  // one at a time
+  enableConversions(false);
+  paste_ = new PasteJob(text, row, settings, [this](const PasteResult& r) { finishPaste(r); }, this);
+  auto* timer = new QTimer(paste_);
+  QElapsedTimer* clock = new QElapsedTimer;
+  clock->start();
+  connect(timer, &QTimer::timeout, paste_, [this, timer, clock] {
+    if (!pasteProgress_ && clock->elapsed() >= 1000) {
+      pasteProgress_ = new QProgressDialog(tr("Converting the pasted list\u2026"), tr("Cancel"), 0, 1000, this);
+      pasteProgress_->setObjectName("PasteProgress");
+      pasteProgress_->setWindowModality(Qt::WindowModal);
+      pasteProgress_->setAttribute(Qt::WA_DeleteOnClose);
+      pasteProgress_->setMinimumDuration(0);
+      connect(pasteProgress_, &QProgressDialog::canceled, paste_, &PasteJob::cancel);
+      pasteProgress_->show();
+    }
+    if (pasteProgress_) pasteProgress_->setValue(static_cast<int>(paste_->share() * 999));
+  });
+  connect(paste_, &QObject::destroyed, timer, [clock] { delete clock; });
+  timer->start(100);
+}
+
+void MainWindow::finishPaste(const PasteResult& r) {
+  if (paste_) {
+    paste_->deleteLater();
+    paste_ = nullptr;
+    enableConversions(!batch_->running());
+  }
+  if (pasteProgress_) pasteProgress_->close();
+  if (r.cancelled) {
+    showNotice(tr("Paste List was cancelled; the clipboard is as it was."));
+    return;
+  }
+  QString headline;
+  if (r.converted == 0) {
+    // Nothing to paste: the clipboard keeps what the user copied.
+    headline = tr("No point could be converted; the clipboard is as it was.");
+  } else {
+    QGuiApplication::clipboard()->setText(r.clipboard);
+    headline = r.converted == 1 ? tr("1 point converted; the results are on the clipboard.")
+                                : tr("%1 points converted; the results are on the clipboard.").arg(r.converted);
+  }
+  QMessageBox* report =
+      messageBox(r.notesTotal == 0 ? QMessageBox::Information : QMessageBox::Warning, "PasteReport", headline);
+  if (r.notesTotal > 0) {
+    // The first lines, and the rest counted, as the run report box does.
+    constexpr qsizetype kFirst = 5;
+    QStringList first = r.notes.mid(0, kFirst);
+    if (r.notesTotal > kFirst) first << tr("\u2026and %1 more").arg(QLocale().toString(qlonglong(r.notesTotal - kFirst)));
+    report->setInformativeText(first.join('\n'));
+    if (r.notesTotal > kFirst) {
+      QStringList all = r.notes;
+      if (r.notesTotal > r.notes.size()) {
+        all << tr("\u2026and %1 more").arg(QLocale().toString(qlonglong(r.notesTotal - r.notes.size())));
+      }
+      report->setDetailedText(all.join('\n'));
+    }
+  }
   report->open();
 }
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "ui/batch_job.h"
+#include "ui/paste_list.h"
 
 class QCheckBox;
+class QProgressDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -78,6 +80,7 @@ class MainWindow : public QWidget {
   // Ctrl+Shift+V or "Paste List" in one of the row's point boxes.
   void pasteList(QLineEdit* box);
   void showPasteMenu(QLineEdit* box, const QPoint& globalPos);
+  void finishPaste(const PasteResult& result);
   std::string decimalSeparator() const;  // UTF-8
   void startBatch(BatchJob::Run run);
   // The buttons that start conversions: off while a batch runs.
@@ -119,6 +122,9 @@ class MainWindow : public QWidget {
 
   FileBrowser* browser_ = nullptr;
   BatchSupervisor* batch_ = nullptr;
+  // A long Paste List on its own thread, and its progress dialog.
+  PasteJob* paste_ = nullptr;
+  QPointer<QProgressDialog> pasteProgress_;
   QPointer<HelpWindow> help_;
   bool closeAfterRun_ = false;
 };

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QAccessible>
 #include <QtTest>
+#include <QElapsedTimer>
 
 #include <QProgressDialog>
 
@@ -532,6 +533,45 @@ class MainWindowTest : public QObject {
     menu->close();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("105\t0\t48\t500000\t0\tNorth\n105\t0\t48\t500000\t0\tNorth\n"));
     QVERIFY(takeBox("PasteReport").startsWith("2 points converted"));
+  }
+
+  void aLongPasteKeepsTheWindowResponsive() {
+    // 20 000 lines that all have findings: converted off the window's
+    // thread, the box lists the first lines and counts the rest.
+    QString list;
+    for (int i = 0; i < 20000; ++i) list += "abc\t0\n";
+    QGuiApplication::clipboard()->setText(list);
+    QLineEdit* e = find<QLineEdit>("Text2");
+    e->setFocus();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY2(clock.elapsed() < 500, "the paste returned to the event loop at once");
+    QMessageBox* shown = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = w->findChild<QMessageBox*>("PasteReport")) && shown->isVisible(), 60000);
+    QCOMPARE(shown->text(), QString("20000 points converted; the results are on the clipboard."));
+    const QStringList first = shown->informativeText().split('\n');
+    QCOMPARE(first.size(), 6);
+    QCOMPARE(first.last(), QString("\u2026and 19995 more"));
+    QVERIFY(shown->detailedText().endsWith("\u2026and 19000 more"));
+    QCOMPARE(QGuiApplication::clipboard()->text().count('\n'), 20000);
+    QVERIFY(find<QPushButton>("Command2")->isEnabled());
+    shown->close();
+  }
+
+  void aPasteThatConvertsNothingLeavesTheClipboard() {
+    // The grid row with no zone typed: every line is refused.
+    QGuiApplication::clipboard()->setText("500000\t0\n500000\t0\n");
+    click("Command6");
+    QLineEdit* e = find<QLineEdit>("Text4");
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("500000\t0\n500000\t0\n"));
+    auto* shown = w->findChild<QMessageBox*>("PasteReport");
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY(shown->text().startsWith("No point could be converted"));
+    QVERIFY(shown->informativeText().contains("zone box"));
+    shown->close();
   }
 
   void aOneLinePasteIsAnOrdinaryPaste() {
