@@ -580,6 +580,8 @@ void MainWindow::showRunReport(const convert::ReportCounts& counts, std::shared_
   QPushButton* save = box->addButton(tr("Save Report\u2026"), QMessageBox::ActionRole);
   save->setObjectName("SaveReport");
   connect(save, &QPushButton::clicked, this, [this, counts, report] { saveRunReport(counts, report); });
+  // Escape and the title bar's close button close it, as OK does.
+  box->setEscapeButton(QMessageBox::Ok);
   box->open();
 }
 
@@ -593,7 +595,9 @@ void MainWindow::saveRunReport(const convert::ReportCounts& counts, std::shared_
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QFileDialog::fileSelected, this, [this, counts, report](const QString& file) {
     QString error;
-    if (!report->saveTo(file, counts, &error)) {
+    if (!report->saveTo(file, counts, files_, &error)) {
+      // The report box again, so that it can be saved elsewhere.
+      showRunReport(counts, report);
       showFailure(tr("The report could not be saved to %1: %2.").arg(QDir::toNativeSeparators(file), error));
     }
   });

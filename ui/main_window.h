@@ -39,7 +39,10 @@ class MainWindow : public QWidget {
   bool changeFolder(const QString& folder);
 
   // Where batch output goes; the disk unless a test substitutes its own.
-  void setOutputFileSystem(convert::OutputFileSystem* files) { batch_->setOutputFileSystem(files); }
+  void setOutputFileSystem(convert::OutputFileSystem* files) {
+    files_ = files;
+    batch_->setOutputFileSystem(files);
+  }
   // How long a batch runs before its progress dialog opens (milliseconds).
   void setProgressDelay(int ms) { batch_->setProgressDelay(ms); }
   bool batchRunning() const { return batch_->running(); }
@@ -122,6 +125,7 @@ class MainWindow : public QWidget {
 
   FileBrowser* browser_ = nullptr;
   BatchSupervisor* batch_ = nullptr;
+  convert::OutputFileSystem* files_ = nullptr;  // where outputs and reports are written; nullptr: the disk
   // A long Paste List on its own thread, and its progress dialog.
   PasteJob* paste_ = nullptr;
   QPointer<QProgressDialog> pasteProgress_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/output_file.h"
 #include "convert/report.h"
 
 namespace tarvola::ui {
@@ -31,8 +32,10 @@ class RunReport {
   std::uint64_t shortWithSemicolon() const { return shortWithSemicolon_; }
 
   // Writes every finding, one per line as the command-line tools print them,
-  // then the summary line; false with the system's reason on failure.
-  bool saveTo(const QString& fileName, const convert::ReportCounts& counts, QString* error) const;
+  // then the summary line, through files (nullptr: the disk); false with the
+  // system's reason on failure, and nothing left under fileName.
+  bool saveTo(const QString& fileName, const convert::ReportCounts& counts, convert::OutputFileSystem* files,
+              QString* error) const;
 
  private:
   std::string path_;

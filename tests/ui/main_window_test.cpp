@@ -94,8 +94,12 @@ class MainWindowTest : public QObject {
   }
   // The message box of that name, closed after reading its text; empty when none is shown.
   QString takeBox(const char* name) {
-    auto* box = w->findChild<QMessageBox*>(name);
-    if (!box || !box->isVisible()) return {};
+    // The shown one: a closed box may wait for its deletion meanwhile.
+    QMessageBox* box = nullptr;
+    for (QMessageBox* b : w->findChildren<QMessageBox*>(name)) {
+      if (b->isVisible()) box = b;
+    }
+    if (!box) return {};
     const QString t = box->text();
     box->close();
     QCoreApplication::processEvents();
@@ -389,6 +393,21 @@ class MainWindowTest : public QObject {
     QVERIFY2(lines[0].startsWith(path + ":3: not-a-number: "), lines[0].constData());
     QVERIFY2(lines[1].startsWith(path + ":4: out-of-range: "), lines[1].constData());
     QVERIFY(lines[2].startsWith("Report: 2 of 5 lines need a look"));
+
+    // Onto a full disk: the reason in words, nothing left behind, and the
+    // report box back to save it elsewhere.
+    tarvola::testing::FaultyOutputFileSystem full;
+    full.failAfterBytes = 10;
+    w->setOutputFileSystem(&full);
+    QTest::mouseClick(w->findChild<QMessageBox*>("RunReport")->findChild<QPushButton*>("SaveReport"), Qt::LeftButton);
+    QTRY_VERIFY((dialog = w->findChild<QFileDialog*>("SaveReportDialog")) && dialog->isVisible());
+    dialog->selectFile(tmp.filePath("full.txt"));
+    static_cast<QDialog*>(dialog)->accept();
+    QTRY_VERIFY(w->findChild<QMessageBox*>("FailureMessage"));
+    QVERIFY2(takeFailure().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), "the reason in words");
+    QVERIFY(!QFile::exists(tmp.filePath("full.txt")));
+    w->setOutputFileSystem(nullptr);
+    QCOMPARE(takeBox("RunReport"), QString("2 of 5 lines need a look: 1 not a number, 1 out of range"));
 
     // A clean run shows no report.
     clickFile("clean.csv");
