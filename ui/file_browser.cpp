@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -12,8 +13,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "ui/form_layout.h"
+#include "ui/messages.h"
 
 namespace tarvola::ui {
 namespace {
@@ -39,6 +45,8 @@ QList<QStorageInfo> RealVolumes() {
 // the item's text is the folder's name alone (type-ahead finds it, a screen
 // reader reads no blanks).
 constexpr int kDepthRole = Qt::UserRole + 1;
+// A file item's name as the file system has it (bytes).
+constexpr int kNameBytesRole = Qt::UserRole + 2;
 
 class FolderIndent : public QStyledItemDelegate {
  public:
@@ -126,15 +134,22 @@ bool FileBrowser::enterFolder(const QString& folder) {
   return true;
 }
 
-bool FileBrowser::pickFile(const QString& file) {
-  const QFileInfo info(file);
-  if (!enterFolder(info.absolutePath())) return false;
-  const auto items = files_->findItems(info.fileName(), Qt::MatchExactly);
-  if (items.isEmpty()) return false;
-  files_->setCurrentItem(items[0]);
-  files_->scrollToItem(items[0]);
-  selectFile(items[0]);
-  return true;
+bool FileBrowser::pickFile(const QString& file) { return pickFile(QFile::encodeName(QFileInfo(file).absoluteFilePath())); }
+
+bool FileBrowser::pickFile(const QByteArray& file) {
+  const qsizetype slash = file.lastIndexOf('/');
+  const QByteArray folder = slash <= 0 ? QByteArray("/") : file.left(slash);
+  const QByteArray name = file.mid(slash + 1);
+  if (!enterFolder(QFile::decodeName(folder))) return false;
+  for (int i = 0; i < files_->count(); ++i) {
+    QListWidgetItem* item = files_->item(i);
+    if (item->data(kNameBytesRole).toByteArray() != name) continue;
+    files_->setCurrentItem(item);
+    files_->scrollToItem(item);
+    selectFile(item);
+    return true;
+  }
+  return false;
 }
 
 void FileBrowser::changeDrive(int index) {
@@ -143,7 +158,7 @@ void FileBrowser::changeDrive(int index) {
   if (!changeFolder(root)) {
     drives_->setCurrentIndex(driveIndex_);
     emit failed(tr("The volume %1 cannot be read. The lists still show %2.")
-                    .arg(QDir::toNativeSeparators(root), QDir::toNativeSeparators(folder_)));
+                    .arg(ShownPath(root), ShownPath(folder_)));
     return;
   }
   driveIndex_ = index;
@@ -155,7 +170,7 @@ void FileBrowser::openFolderItem(QListWidgetItem* item) {
   QTimer::singleShot(0, this, [this, path] {
     if (!changeFolder(path)) {
       highlightShownFolder();
-      emit failed(tr("The folder %1 cannot be read.").arg(QDir::toNativeSeparators(path)));
+      emit failed(tr("The folder %1 cannot be read.").arg(ShownPath(path)));
     }
   });
 }
@@ -212,17 +227,42 @@ void FileBrowser::listFiles() {
   const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern_),
                                  QRegularExpression::CaseInsensitiveOption);
   files_->clear();
-  const QFileInfoList entries =
-      QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-  for (const QFileInfo& f : entries) {
-    if (!f.isFile()) continue;
-    if (all || match.match(f.fileName()).hasMatch()) files_->addItem(f.fileName());
+  // Read by the names' bytes: Qt's own listing leaves out names that are not
+  // in the locale's encoding, and such a file could not be opened again.
+  struct Entry {
+    QString shown;
+    QByteArray bytes;
+  };
+  std::vector<Entry> entries;
+  const QByteArray folder = QFile::encodeName(folder_);
+  if (DIR* dir = ::opendir(folder.constData())) {
+    while (const dirent* e = ::readdir(dir)) {
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      const QByteArray bytes(e->d_name);
+      if (bytes.startsWith('.')) continue;  // hidden, as the other lists have them
+      entries.push_back({QString::fromUtf8(bytes), bytes});
+    }
+    ::closedir(dir);
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const int c = a.shown.compare(b.shown, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.bytes < b.bytes;
+  });
+  for (const Entry& e : entries) {
+    if (!all && !match.match(e.shown).hasMatch()) continue;
+    auto* item = new QListWidgetItem(e.shown, files_);
+    item->setData(kNameBytesRole, e.bytes);
   }
 }
 
 void FileBrowser::selectFile(QListWidgetItem* item) {
-  selected_ = QDir(folder_).filePath(item->text());
-  ShowInLabel(pathLabel_, QDir::toNativeSeparators(selected_));
+  QByteArray bytes = item->data(kNameBytesRole).toByteArray();
+  if (bytes.isEmpty()) bytes = QFile::encodeName(item->text());
+  const QByteArray folder = QFile::encodeName(folder_);
+  selectedBytes_ = folder.endsWith('/') ? folder + bytes : folder + '/' + bytes;
+  selected_ = QString::fromUtf8(selectedBytes_);
+  ShowInLabel(pathLabel_, ShownPath(selected_));
 }
 
 }  // namespace tarvola::ui

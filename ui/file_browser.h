@@ -2,6 +2,7 @@
 // folder is shown, which files the pattern lets through, which file is picked.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -30,12 +31,17 @@ class FileBrowser : public QObject {
   void listFiles();
   // The picked file as the path label shows it, empty when none.
   QString selectedFile() const { return selected_; }
+  // The same as the file system names it: a name that is not UTF-8 (a
+  // Latin-1 file from another system) is shown with replacement characters
+  // but opened by its own bytes.
+  QByteArray selectedFileBytes() const { return selectedBytes_; }
   // Whether the file list would hide the file after a folder change, with
   // "csv File" as it stands now.
   bool wouldHide(const QString& fileName) const;
   // Moves the lists to the file's volume and folder and picks the file, as if
   // it had been picked in the lists; false when it cannot be.
   bool pickFile(const QString& file);
+  bool pickFile(const QByteArray& file);
   // Moves the lists to the folder's volume and into it.
   bool enterFolder(const QString& folder);
 
@@ -61,6 +67,7 @@ class FileBrowser : public QObject {
 
   QString folder_;
   QString selected_;
+  QByteArray selectedBytes_;
   QString pattern_ = "*.csv";
   int driveIndex_ = -1;
 };

@@ -21,6 +21,9 @@
 #include <QUrl>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
@@ -257,7 +260,7 @@ std::string MainWindow::decimalSeparator() const { return ToUtf8(QLocale().decim
 QMessageBox* MainWindow::messageBox(QMessageBox::Icon icon, const char* name, const QString& text) {
   // Window-modal and opened without blocking (the caller calls open()): the
   // window stays as it was and keeps working. Tests find it by its name.
-  auto* box = new QMessageBox(icon, tr("Tarvola"), text, QMessageBox::Ok, this);
+  auto* box = new QMessageBox(icon, tr("Tarvola"), ElideLongWords(text), QMessageBox::Ok, this);
   box->setObjectName(name);
   box->setAttribute(Qt::WA_DeleteOnClose);
   return box;
@@ -271,32 +274,47 @@ void MainWindow::showNotice(const QString& message) {
   messageBox(QMessageBox::Information, "Notice", message)->open();
 }
 
-void MainWindow::openFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists() || !info.isReadable()) {
-    showFailure(tr("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path),
-                                                  info.exists() ? tr("it cannot be read") : tr("there is no such file")));
+void MainWindow::openFile(const QString& path) { openFile(QFile::encodeName(path)); }
+
+void MainWindow::openFile(const QByteArray& path) {
+  // By the name's bytes: a name that is not UTF-8 is still this file.
+  const QByteArray absolute = path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + '/' + path;
+  struct stat st {};
+  if (::stat(absolute.constData(), &st) != 0 || ::access(absolute.constData(), R_OK) != 0) {
+    const bool exists = ::stat(absolute.constData(), &st) == 0;
+    showFailure(tr("%1 cannot be opened: %2")
+                    .arg(ShownPath(QString::fromUtf8(absolute)),
+                         exists ? tr("it cannot be read") : tr("there is no such file")));
     return;
   }
-  takeDroppedPaths({info.absoluteFilePath()});
+  takePath(absolute);
+}
+
+bool MainWindow::takePath(const QByteArray& absolute) {
+  const QString shown = ShownPath(QString::fromUtf8(absolute));
+  struct stat st {};
+  if (::stat(absolute.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (browser_->enterFolder(QFile::decodeName(absolute))) return true;
+    showFailure(tr("The folder %1 cannot be read.").arg(shown));
+    return false;
+  }
+  if (browser_->wouldHide(QString::fromUtf8(absolute.mid(absolute.lastIndexOf('/') + 1)))) {
+    // The file list would not show it: nothing moves.
+    showNotice(tr("%1 is not a csv file, and \"csv File\" hides it. Clear \"csv File\" and drop it again.")
+                   .arg(shown));
+    return false;
+  }
+  if (browser_->pickFile(absolute)) return true;
+  showFailure(tr("%1 cannot be opened.").arg(shown));
+  return false;
 }
 
 void MainWindow::takeDroppedPaths(const QStringList& paths) {
   if (paths.isEmpty()) return;
-  const QFileInfo info(paths.front());
-  const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-  if (info.isDir()) {
-    if (!browser_->enterFolder(info.absoluteFilePath())) showFailure(tr("The folder %1 cannot be read.").arg(shown));
-  } else if (browser_->wouldHide(info.fileName())) {
-    // The file list would not show it: nothing moves.
-    showNotice(tr("%1 is not a csv file, and \"csv File\" hides it. Clear \"csv File\" and drop it again.")
-                   .arg(shown));
-    return;
-  } else if (!browser_->pickFile(info.absoluteFilePath())) {
-    showFailure(tr("%1 cannot be opened.").arg(shown));
-    return;
+  const QString first = QFileInfo(paths.front()).absoluteFilePath();
+  if (takePath(QFile::encodeName(first)) && paths.size() > 1) {
+    showNotice(tr("One file is taken at a time: %1.").arg(ShownPath(first)));
   }
-  if (paths.size() > 1) showNotice(tr("One file is taken at a time: %1.").arg(shown));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -497,7 +515,7 @@ void MainWindow::convertFileToUTM() {
   o.skipLead = leadFieldBox_->isChecked();
   o.latFirst = swappedOrderBox_->isChecked();
   o.dms = dmsBox_->isChecked();
-  const std::string path = QFile::encodeName(browser_->selectedFile()).toStdString();
+  const std::string path = browser_->selectedFileBytes().toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileGeoToUTM(path, o, s); });
 }
 
@@ -515,7 +533,7 @@ void MainWindow::convertFileToGeo() {
   o.zoneText = ToUtf8(fileZoneBox_->text());
   o.decimalSeparator = decimalSeparator();
   o.south = southButton_->isChecked();
-  const std::string path = QFile::encodeName(browser_->selectedFile()).toStdString();
+  const std::string path = browser_->selectedFileBytes().toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileUTMToGeo(path, o, s); });
 }
 
@@ -523,7 +541,7 @@ void MainWindow::startBatch(BatchJob::Run run) {
   // The conversion runs off the window's thread: the window keeps painting,
   // and only the buttons that start conversions wait for it.
   const QString input = browser_->selectedFile();
-  if (batch_->start(std::move(run), input, QFile::encodeName(input).toStdString())) enableConversions(false);
+  if (batch_->start(std::move(run), input, browser_->selectedFileBytes().toStdString())) enableConversions(false);
 }
 
 void MainWindow::enableConversions(bool enabled) {
@@ -547,7 +565,7 @@ void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<cons
     return;
   }
   const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r->outputPath));
-  ShowInLabel(outputLabel_, QDir::toNativeSeparators(outputPath));
+  ShowInLabel(outputLabel_, ShownPath(outputPath));
   noteImage_->show();
   // The new file shows up in the list (same pattern: only a folder change
   // takes up a new "csv File" state).
@@ -598,7 +616,7 @@ void MainWindow::saveRunReport(const convert::ReportCounts& counts, std::shared_
     if (!report->saveTo(file, counts, files_, &error)) {
       // The report box again, so that it can be saved elsewhere.
       showRunReport(counts, report);
-      showFailure(tr("The report could not be saved to %1: %2.").arg(QDir::toNativeSeparators(file), error));
+      showFailure(tr("The report could not be saved to %1: %2.").arg(ShownPath(file), error));
     }
   });
   dialog->open();

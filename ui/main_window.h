@@ -50,6 +50,7 @@ class MainWindow : public QWidget {
   // Starts with a file from the command line ("Open with"): the lists move to
   // it and pick it, as a drop of it does.
   void openFile(const QString& path);
+  void openFile(const QByteArray& path);  // the name's bytes, UTF-8 or not
   // Files or folders dropped on the window: the first is taken.
   void takeDroppedPaths(const QStringList& paths);
 
@@ -83,6 +84,9 @@ class MainWindow : public QWidget {
   // Ctrl+Shift+V or "Paste List" in one of the row's point boxes.
   void pasteList(QLineEdit* box);
   void showPasteMenu(QLineEdit* box, const QPoint& globalPos);
+  // A file or folder (absolute, the name's bytes) taken into the lists; false
+  // with a message when it cannot be.
+  bool takePath(const QByteArray& absolute);
   void finishPaste(const PasteResult& result);
   std::string decimalSeparator() const;  // UTF-8
   void startBatch(BatchJob::Run run);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
@@ -20,8 +21,33 @@ QString Tr(const char* text) { return QCoreApplication::translate("Messages", te
 
 }  // namespace
 
-QString ShownPath(const std::string& path) {
-  return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
+QString ShownPath(const std::string& path) { return ShownPath(QFile::decodeName(QByteArray::fromStdString(path))); }
+
+QString ShownPath(const QString& path) {
+  // One line whatever the name holds: a line end or another control
+  // character would break the sentence (or the label) it stands in.
+  QString shown = QDir::toNativeSeparators(path);
+  for (QChar& c : shown) {
+    if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
+  }
+  return shown;
+}
+
+QString ElideLongWords(const QString& text, qsizetype longest) {
+  // A word is what lies between blanks and line ends; the ends of a path
+  // (its root and its file name) say most, so the middle goes.
+  static const QRegularExpression word("[^\\s]+");
+  QString out;
+  qsizetype at = 0;
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += text.mid(at, m.capturedStart() - at);
+    const QString w = m.captured();
+    const qsizetype keep = (longest - 1) / 2;
+    out += w.size() <= longest ? w : w.left(keep) + QChar(0x2026) + w.right(keep);
+    at = m.capturedEnd();
+  }
+  return out + text.mid(at);
 }
 
 // The core's wording, translated, with %1... filled from args in one pass.

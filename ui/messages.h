@@ -12,6 +12,11 @@ namespace tarvola::ui {
 
 // A path as the core gives it (bytes in the file-name encoding), for showing.
 QString ShownPath(const std::string& path);
+// A path for a message or a label: the system's separators, on one line.
+QString ShownPath(const QString& path);
+// Words (a path, mostly) longer than longest characters cut in the middle,
+// so that a message box keeps a size that fits the screen.
+QString ElideLongWords(const QString& text, qsizetype longest = 100);
 
 QString DescribeBatchFailure(const convert::BatchFailure& failure);
 QString DescribeCancelledRun(const std::string& outputPath);

@@ -23,6 +23,8 @@
 #include <memory>
 #include <mutex>
 
+#include <cstdio>
+
 #include "tests/support/faulty_output.h"
 #include "ui/form_layout.h"
 #include "ui/main_window.h"
@@ -439,6 +441,53 @@ class MainWindowTest : public QObject {
     const QString picked = QDir::toNativeSeparators(QDir(w->currentFolder()).filePath("pts.csv"));
     QCOMPARE(find<QLabel>("Label1")->text(), picked);
     QCOMPARE(find<QListWidget>("File1")->currentItem()->text(), QString("pts.csv"));
+  }
+
+  void namesThatAreNotUtf8AreShownAndOpenedByTheirBytes() {
+    // A Latin-1 name from another system: listed with a replacement
+    // character, converted beside itself, and taken from the command line.
+    QTemporaryDir tmp;
+    const QByteArray folder = QFile::encodeName(QFileInfo(tmp.path()).canonicalFilePath());
+    const QByteArray name = folder + "/lat\xE9.csv";
+    {
+      std::FILE* f = std::fopen(name.constData(), "wb");
+      QVERIFY(f);
+      std::fputs("105,0\r\n", f);
+      std::fclose(f);
+    }
+    QVERIFY(w->changeFolder(QFile::decodeName(folder)));
+    find<QCheckBox>("Check2")->setChecked(false);
+    clickFile(QString("lat\uFFFD.csv"));
+    runBatch("Command3");
+    QCOMPARE(takeFailure(), QString());
+    std::FILE* out = std::fopen((folder + "/lat\xE9_UTM.csv").constData(), "rb");
+    QVERIFY2(out, "written beside the input under its own bytes");
+    std::fclose(out);
+
+    w->openFile(name);
+    QCOMPARE(takeFailure(), QString());
+    QCOMPARE(find<QListWidget>("File1")->currentItem()->text(), QString("lat\uFFFD.csv"));
+  }
+
+  void longAndOddPathsKeepMessagesAndLabelsInShape() {
+    // A 10 000-character path in a message is cut in the middle.
+    const QString longPath = "/no/such/" + QString(10000, 'x') + "/pts.csv";
+    w->openFile(longPath);
+    auto* box = w->findChild<QMessageBox*>("FailureMessage");
+    QVERIFY(box && box->isVisible());
+    QVERIFY2(box->text().size() < 300, qPrintable(box->text().left(300)));
+    QVERIFY(box->text().contains("/no/such/") && box->text().contains("pts.csv"));
+    QVERIFY(box->width() <= 1000);
+    takeFailure();
+    // A name with a line end shows on one line.
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("two\nlines.csv"), "105,0\r\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    QListWidget* files = find<QListWidget>("File1");
+    QCOMPARE(files->count(), 1);
+    files->setCurrentRow(0);
+    QVERIFY(!find<QLabel>("Label1")->text().contains('\n'));
+    QVERIFY(find<QLabel>("Label1")->text().endsWith("two\uFFFDlines.csv"));
   }
 
   void dropsOfFilesAndFolders() {
