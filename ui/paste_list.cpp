@@ -43,7 +43,6 @@ bool IsPointList(const QString& text) {
 PasteResult ConvertPastedList(const QString& text, PointRow row, const PasteSettings& s,
                               const PasteProgress& progress) {
   PasteResult result;
-  result.clipboard.reserve(text.size() * 3);
   const std::string sep = ToUtf8(s.decimalSeparator);
   auto note = [&result](const QString& text) {
     if (result.notes.size() < PasteResult::kKeptNotes) result.notes << text;
