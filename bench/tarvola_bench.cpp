@@ -163,9 +163,7 @@ int Convert(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : Usage();
   }
-  for (std::string& f : run.files) tarvola::cli::Unmark(f);
-  tarvola::cli::Unmark(run.zone);
-  tarvola::cli::Unmark(run.threads);
+  tarvola::cli::UnmarkAll(run);
   if (const auto wrong = tarvola::cli::CheckFileOptions(run); wrong || run.files.size() != 1) {
     std::fprintf(stderr, "tarvola-bench: %s\n", wrong ? wrong->c_str() : "convert takes one FILE");
     return Usage();

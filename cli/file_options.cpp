@@ -1,6 +1,8 @@
 #include "cli/file_options.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 namespace tarvola::cli {
 namespace {
@@ -28,6 +30,37 @@ void AddFileOptions(CLI::App& c, FileRunOptions& run, Direction direction) {
     c.add_option("--zone", run.zone, "The points' UTM zone, as the window's zone box reads it")->required();
     c.add_flag("--south", run.south, "Northings carry the southern false northing");
   }
+  run.direction = direction;
+  // The file format: each setting independent, unset the original reading.
+  c.add_option("--delimiter", run.delimiter, "Between fields: ',' (the default), ';', tab, '|' or blank (runs of "
+                                             "spaces and tabs)");
+  c.add_flag("--quotes", run.quotes, "Fields may be quoted as in RFC 4180 (\"P 12, Nord\"); a quoted field may span lines");
+  c.add_flag("--decimal-comma", run.decimalComma,
+             "Coordinates are read and results written with ',' as the decimal mark (13,405); not with the ',' "
+             "delimiter");
+  if (toUtm) {
+    c.add_option("--lon", run.first, "The longitude field: its number from 1, or its header name (with --header)");
+    c.add_option("--lat", run.second, "The latitude field, as --lon");
+  } else {
+    c.add_option("--easting", run.first, "The easting field: its number from 1, or its header name (with --header)");
+    c.add_option("--northing", run.second, "The northing field, as --easting");
+  }
+  c.add_option("--form", run.form,
+               toUtm ? "Number form of the coordinates: decimal (the default), dms (= --dms), dms-any "
+                       "(-25 36 21.73, 52°30'15.5\"N), ddmm (4453.5141N), ddmmss (264754.5), dms-fields (degrees, "
+                       "minutes, seconds in three fields from --lon/--lat)"
+                     : "How longitude and latitude are written: decimal (the default) or dms (= --dms)");
+  if (toUtm) {
+    c.add_flag("--west-positive", run.westPositive, "Longitudes count positive west");
+    c.add_flag("--wrap-longitude", run.wrapLongitude, "A longitude above 180 up to 360 is read less 360");
+  }
+  c.add_option("--skip", run.skip, "Copy the first N records as they are (before the header)");
+  c.add_option("--comment", run.comment, "Copy records that start with this text (#, %, //) as they are");
+  c.add_option("--bad-lines", run.badLines,
+               "Records whose coordinates cannot be read: convert (as read, the default), empty (result fields "
+               "empty), copy (as read), stop (the file fails)");
+  c.add_option("--line-ends", run.lineEnds, "Line ends written: crlf (the default) or lf");
+  c.add_flag("--utf8", run.utf8, "Write the degree sign as UTF-8 (reading takes both)");
   c.add_option("-o,--output", run.output,
                "Write the output here instead (one FILE only; also atomically); '-' writes standard output");
   c.add_option("--threads", run.threads,
@@ -41,7 +74,129 @@ std::optional<std::string> CheckFileOptions(const FileRunOptions& run) {
   if (run.output && run.output->empty()) return "-o/--output needs a file name ('-' for standard output)";
   if (run.output && run.files.size() > 1) return "-o takes one FILE";
   if (!ThreadCount(run.threads)) return "--threads takes a whole number of threads, not \"" + run.threads + "\"";
+  if (auto format = FileFormatOf(run); !format) return format.error();
   return std::nullopt;
+}
+
+namespace {
+
+bool AllDigits(std::string_view t) {
+  if (t.empty()) return false;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+convert::Column ColumnOf(const std::string& text) {
+  convert::Column c;
+  if (AllDigits(text)) {
+    c.number = static_cast<std::size_t>(std::min<unsigned long long>(std::stoull(text.substr(0, 18)), 1u << 30));
+  } else {
+    c.name = text;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::optional<convert::NumberForm> PointForm(std::string_view t) {
+  using convert::NumberForm;
+  if (t.empty() || t == "decimal") return NumberForm::Decimal;
+  if (t == "dms") return NumberForm::Dms;
+  if (t == "dms-any") return NumberForm::DmsAny;
+  if (t == "ddmm") return NumberForm::Ddmm;
+  if (t == "ddmmss") return NumberForm::Ddmmss;
+  return std::nullopt;
+}
+
+convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOptions& run) {
+  using convert::Fail;
+  const bool toUtm = run.direction == Direction::ToUtm;
+  convert::FileFormat f;
+  if (run.delimiter.empty() || run.delimiter == ",") {
+    f.delimiter = ',';
+  } else if (run.delimiter == ";" || run.delimiter == "|") {
+    f.delimiter = run.delimiter[0];
+  } else if (run.delimiter == "tab" || run.delimiter == "\t") {
+    f.delimiter = '\t';
+  } else if (run.delimiter == "blank") {
+    f.delimiter = ' ';
+  } else {
+    return Fail("--delimiter takes ',', ';', tab, '|' or blank, not \"" + run.delimiter + "\"");
+  }
+  f.quotes = run.quotes;
+  f.decimalComma = run.decimalComma;
+  if (f.decimalComma && f.delimiter == ',') return Fail("--decimal-comma needs another --delimiter than ','");
+  const char* firstName = toUtm ? "--lon" : "--easting";
+  const char* secondName = toUtm ? "--lat" : "--northing";
+  if (run.first.empty() != run.second.empty()) {
+    return Fail(std::string(firstName) + " and " + secondName + " are given together");
+  }
+  if (!run.first.empty()) {
+    if (run.lead || run.swapped) {
+      return Fail(std::string(firstName) + "/" + secondName + " do not combine with --lead, " +
+                  (toUtm ? "--lat-first" : "--north-first"));
+    }
+    f.first = ColumnOf(run.first);
+    f.second = ColumnOf(run.second);
+    for (const convert::Column* c : {&f.first, &f.second}) {
+      if (c->number == 0 && !run.header) {
+        return Fail("a field named \"" + c->name + "\" needs --header (or give its number from 1)");
+      }
+    }
+    if (AllDigits(run.first) && f.first.number == 0) return Fail("field numbers start at 1");
+    if (AllDigits(run.second) && f.second.number == 0) return Fail("field numbers start at 1");
+  }
+  using convert::NumberForm;
+  const std::string form = run.form.empty() && run.dms ? "dms" : run.form;
+  if (run.dms && !run.form.empty() && run.form != "dms") return Fail("--dms is --form dms: give one of them");
+  if (form.empty() || form == "decimal") {
+    f.form = NumberForm::Decimal;
+  } else if (form == "dms") {
+    f.form = NumberForm::Dms;
+  } else if (toUtm && form == "dms-any") {
+    f.form = NumberForm::DmsAny;
+  } else if (toUtm && form == "ddmm") {
+    f.form = NumberForm::Ddmm;
+  } else if (toUtm && form == "ddmmss") {
+    f.form = NumberForm::Ddmmss;
+  } else if (toUtm && form == "dms-fields") {
+    f.form = NumberForm::DmsFields;
+    if (run.first.empty()) return Fail("--form dms-fields needs --lon and --lat (the degrees fields)");
+  } else {
+    return Fail("--form takes " + std::string(toUtm ? "decimal, dms, dms-any, ddmm, ddmmss or dms-fields"
+                                                    : "decimal or dms (how the results are written)") +
+                ", not \"" + form + "\"");
+  }
+  f.westPositive = run.westPositive;
+  f.wrapLongitude = run.wrapLongitude;
+  if (!run.skip.empty()) {
+    if (!AllDigits(run.skip)) return Fail("--skip takes a whole number of records, not \"" + run.skip + "\"");
+    f.skip = static_cast<std::size_t>(std::stoull(run.skip.substr(0, 18)));
+  }
+  f.comment = run.comment;
+  using convert::BadLines;
+  if (run.badLines.empty() || run.badLines == "convert") {
+    f.badLines = BadLines::Convert;
+  } else if (run.badLines == "empty") {
+    f.badLines = BadLines::Empty;
+  } else if (run.badLines == "copy") {
+    f.badLines = BadLines::Copy;
+  } else if (run.badLines == "stop") {
+    f.badLines = BadLines::Stop;
+  } else {
+    return Fail("--bad-lines takes convert, empty, copy or stop, not \"" + run.badLines + "\"");
+  }
+  if (run.lineEnds.empty() || run.lineEnds == "crlf") {
+    f.lfLineEnds = false;
+  } else if (run.lineEnds == "lf") {
+    f.lfLineEnds = true;
+  } else {
+    return Fail("--line-ends takes crlf or lf, not \"" + run.lineEnds + "\"");
+  }
+  f.utf8Degree = run.utf8;
+  return f;
 }
 
 std::optional<unsigned> ThreadCount(std::string_view text) {
@@ -59,7 +214,8 @@ convert::GeoToUTMFileOptions GeoToUtmOptions(const FileRunOptions& run) {
   o.ignoreFirstRow = run.header;
   o.skipLead = run.lead;
   o.latFirst = run.swapped;
-  o.dms = run.dms;
+  o.format = *FileFormatOf(run);
+  o.dms = o.format.form == convert::NumberForm::Dms;
   return o;
 }
 
@@ -68,7 +224,8 @@ convert::UTMToGeoFileOptions UtmToGeoOptions(const FileRunOptions& run) {
   o.ignoreFirstRow = run.header;
   o.skipLead = run.lead;
   o.northFirst = run.swapped;
-  o.dms = run.dms;
+  o.format = *FileFormatOf(run);
+  o.dms = o.format.form == convert::NumberForm::Dms;
   o.south = run.south;
   o.zoneText = run.zone;
   o.decimalSeparator = ".";
@@ -100,6 +257,15 @@ std::vector<std::string> MarkNegativeValues(int argc, char** argv) {
 
 void Unmark(std::string& s) {
   if (!s.empty() && s[0] == kValueMark) s.erase(0, 1);
+}
+
+void UnmarkAll(FileRunOptions& run) {
+  for (std::string& f : run.files) Unmark(f);
+  for (std::string* s : {&run.zone, &run.threads, &run.delimiter, &run.form, &run.badLines, &run.lineEnds,
+                         &run.comment, &run.skip, &run.first, &run.second}) {
+    Unmark(*s);
+  }
+  if (run.output) Unmark(*run.output);
 }
 
 }  // namespace tarvola::cli

@@ -23,6 +23,11 @@ struct FileRunOptions {
   std::optional<std::string> output;  // "-": standard output
   std::string threads;                // as given; ThreadCount reads it
   bool report = false, quiet = false;
+  // The file format, as given (FileFormatOf reads it).
+  std::string delimiter, form, badLines, lineEnds, comment, skip;
+  std::string first, second;  // --lon/--lat or --easting/--northing
+  bool quotes = false, decimalComma = false, westPositive = false, wrapLongitude = false, utf8 = false;
+  Direction direction = Direction::ToUtm;
 };
 
 // Adds the options of a file run in direction to command.
@@ -33,6 +38,13 @@ std::optional<std::string> CheckFileOptions(const FileRunOptions& run);
 // takes counts as what it takes. Nothing for a negative or non-numeric text.
 std::optional<unsigned> ThreadCount(std::string_view text);
 
+// The format the options give, or what is wrong with them.
+convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOptions& run);
+// --form for one point ("decimal", "dms", "dms-any", "ddmm", "ddmmss").
+std::optional<convert::NumberForm> PointForm(std::string_view text);
+
+// The options of a run, the format included (the options must have passed
+// CheckFileOptions).
 convert::GeoToUTMFileOptions GeoToUtmOptions(const FileRunOptions& run);
 convert::UTMToGeoFileOptions UtmToGeoOptions(const FileRunOptions& run);
 
@@ -41,5 +53,7 @@ convert::UTMToGeoFileOptions UtmToGeoOptions(const FileRunOptions& run);
 // mark off a parsed value again.
 std::vector<std::string> MarkNegativeValues(int argc, char** argv);
 void Unmark(std::string& value);
+// Unmark on every value of a file run's options.
+void UnmarkAll(FileRunOptions& run);
 
 }  // namespace tarvola::cli

@@ -207,7 +207,11 @@ int main(int argc, char** argv) {
   pointUtm->add_option("LONGITUDE", lon, "Decimal degrees, or DMS text with --dms; a hemisphere letter counts")
       ->required();
   pointUtm->add_option("LATITUDE", lat, "Decimal degrees, or DMS text with --dms")->required();
-  pointUtm->add_flag("--dms", pointDms, "Degree-minute-second texts");
+  pointUtm->add_flag("--dms", pointDms, "Degree-minute-second texts (= --form dms)");
+  std::string pointForm;
+  bool pointDecimalComma = false;
+  pointUtm->add_option("--form", pointForm, "Number form: decimal, dms, dms-any, ddmm or ddmmss (as for files)");
+  pointUtm->add_flag("--decimal-comma", pointDecimalComma, "',' is the decimal mark, read and written");
   CLI::App* pointGeo = point->add_subcommand("to-geo", "Print longitude,latitude");
   pointGeo->add_option("EASTING", easting, "Metres")->required();
   pointGeo->add_option("NORTHING", northing, "Metres")->required();
@@ -238,16 +242,21 @@ int main(int argc, char** argv) {
                  e.what());
     return kUsage;
   }
-  for (cli::FileRunOptions* run : {&utm, &geo}) {
-    for (std::string& f : run->files) cli::Unmark(f);
-    cli::Unmark(run->zone);
-    cli::Unmark(run->threads);
-    if (run->output) cli::Unmark(*run->output);
-  }
-  for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone}) cli::Unmark(*s);
+  for (cli::FileRunOptions* run : {&utm, &geo}) cli::UnmarkAll(*run);
+  for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone, &pointForm}) cli::Unmark(*s);
 
   if (*pointUtm) {
-    const convert::GeoToUTMPoint r = convert::ConvertPointGeoToUTM(lon, lat, pointDms, ".");
+    const auto form = cli::PointForm(pointForm.empty() && pointDms ? "dms" : pointForm);
+    if (!form || (pointDms && !pointForm.empty() && pointForm != "dms")) {
+      std::fprintf(stderr, "tarvola-convert: --form takes decimal, dms, dms-any, ddmm or ddmmss\n"
+                           "Run 'tarvola-convert point to-utm --help' for the options.\n");
+      return kUsage;
+    }
+    // The original reading unless a file form or the decimal comma is asked.
+    const bool original = !pointDecimalComma && (*form == convert::NumberForm::Decimal || *form == convert::NumberForm::Dms);
+    const convert::GeoToUTMPoint r =
+        original ? convert::ConvertPointGeoToUTM(lon, lat, *form == convert::NumberForm::Dms, ".")
+                 : convert::ConvertPointGeoToUTM(lon, lat, *form, pointDecimalComma);
     std::printf("%s,%s,%s,%s\n", r.zoneText.c_str(), r.eastingText.c_str(), r.northingText.c_str(),
                 r.hemisphere == convert::Hemisphere::South ? "South" : "North");
     if (!StandardOutputWritten()) return kFailed;

@@ -17,12 +17,16 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "convert/formatted_line.h"
 #include "convert/input_file.h"
 #include "convert/line_format.h"
 #include "convert/line_scan.h"
 #include "convert/pipeline.h"
 #include "convert/record.h"
+#include "convert/record_syntax.h"
 #include "textformat/number_text.h"
 
 namespace tarvola::convert {
@@ -38,11 +42,13 @@ struct RunPlan {
   std::string_view suffix;
   bool ignoreFirstRow;
   std::string_view headerPrefix;
+  const FileFormat* format = nullptr;  // nullptr: the original layout
 };
 
 // What is known of the input before any output exists.
 struct InputStart {
   bool hasRecords;  // a line follows the header (or the input has one at all)
+  std::string_view header;
 };
 
 // How a run converts and checks its records.
@@ -51,6 +57,10 @@ struct RunFormat {
   std::function<KindSet(std::string_view line)> check;  // the kinds of a record line
   std::function<void(std::string_view line, std::uint64_t number, const FindingSink&)> describe;
   std::optional<Finding> runFinding;  // about the run as a whole (line 0)
+  // With a format: the output's header line for the input's, and the kinds
+  // that stop the run (BadLines::Stop).
+  std::function<std::string(std::string_view header)> header;
+  KindSet stopKinds = 0;
 };
 
 // The input read up to its first record: the byte order mark and the header
@@ -61,7 +71,77 @@ struct InputHead {
   bool bom = false;
   std::size_t start = 0;
   std::string header;
+  std::vector<std::string> copied;  // skipped and comment records before the header (formats)
+  std::uint64_t lines = 0;          // the input lines these and the header take (formats)
 };
+
+bool IsCommentRecord(const FileFormat& f, std::string_view record) {
+  if (f.comment.empty()) return false;
+  const std::size_t i = record.find_first_not_of(" \t");
+  return i != std::string_view::npos && record.substr(i, f.comment.size()) == f.comment;
+}
+
+// The head of an input read with a format: the records to skip, the comment
+// records before the header, and the header itself (a record, which may span
+// lines with quotes).
+Expected<InputHead, BatchFailure> ReadFormattedHead(InputFile& input, const std::string& inputPath,
+                                                    bool ignoreFirstRow, const FileFormat& format,
+                                                    std::size_t blockSize) {
+  InputHead h;
+  const RecordSyntax syntax = RecordSyntax::Of(format);
+  auto readSome = [&]() { return input.ReadMore(h.buf, std::max<std::size_t>(blockSize, 4096), h.eof); };
+  while (!h.eof && h.buf.size() < kByteOrderMark.size()) {
+    if (auto r = readSome(); !r) return Fail(r.error());
+  }
+  h.bom = std::string_view(h.buf).substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  h.start = h.bom ? kByteOrderMark.size() : 0;
+  // The next whole record from start, reading on as needed; false at the end.
+  auto nextRecord = [&](RecordEnd& end) -> Expected<bool, BatchFailure> {
+    for (;;) {
+      if (h.start >= h.buf.size() && h.eof) return false;
+      if (h.start < h.buf.size()) {
+        const bool found = FindRecordEnd(h.buf, h.start, syntax, h.eof, end);
+        // A CR at the end of what was read may still be followed by an LF.
+        const bool openCr = found && end.next == h.buf.size() && h.buf.back() == '\r' && !h.eof;
+        if ((found && !openCr) || h.eof) {
+          if (end.textEnd - h.start > kMaxLineBytes) {
+            return Fail(BatchFailure{.kind = BatchError::LineTooLong, .path = inputPath, .line = h.lines + 1});
+          }
+          return true;
+        }
+        if (h.buf.size() - h.start > kMaxLineBytes + 2) {
+          return Fail(BatchFailure{.kind = BatchError::LineTooLong, .path = inputPath, .line = h.lines + 1});
+        }
+      }
+      if (auto r = readSome(); !r) return Fail(r.error());
+    }
+  };
+  RecordEnd end;
+  for (std::size_t skipped = 0;;) {
+    auto more = nextRecord(end);
+    if (!more) return Fail(more.error());
+    if (!*more) break;
+    const std::string_view record(h.buf.data() + h.start, end.textEnd - h.start);
+    const bool copy = skipped < format.skip || IsCommentRecord(format, record);
+    if (!copy && !ignoreFirstRow) break;
+    h.lines += end.lines + 1;
+    if (copy) {
+      ++skipped;
+      h.copied.emplace_back(record);
+    } else {
+      h.header.assign(record);
+    }
+    h.start = end.next;
+    if (!copy) break;
+  }
+  if (ignoreFirstRow && h.header.empty() && h.start >= h.buf.size() && h.eof) {
+    return Fail(BatchFailure{.kind = BatchError::EmptyInput, .path = inputPath});
+  }
+  while (!h.eof && h.buf.size() == h.start) {
+    if (auto r = readSome(); !r) return Fail(r.error());
+  }
+  return h;
+}
 
 Expected<InputHead, BatchFailure> ReadHead(InputFile& input, const std::string& inputPath, bool ignoreFirstRow,
                                            std::size_t blockSize) {
@@ -239,10 +319,11 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     return failed(opened.error());
   }
   const std::size_t blockSize = settings.blockSize ? settings.blockSize : kDefaultBlockSize;
-  auto head = ReadHead(input, inputPath, plan.ignoreFirstRow, blockSize);
+  auto head = plan.format ? ReadFormattedHead(input, inputPath, plan.ignoreFirstRow, *plan.format, blockSize)
+                          : ReadHead(input, inputPath, plan.ignoreFirstRow, blockSize);
   if (!head) return failed(head.error());
 
-  auto made = makeConverter(InputStart{head->buf.size() > head->start});
+  auto made = makeConverter(InputStart{head->buf.size() > head->start, head->header});
   if (!made) return failed(made.error());
   const RunFormat format = std::move(*made);
 
@@ -253,9 +334,12 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     tally.Header(head->header);
   }
   LineNumbering numbering;
-  numbering.firstLine = plan.ignoreFirstRow ? 2 : 1;
+  const std::uint64_t headLines = plan.format ? head->lines : plan.ignoreFirstRow ? 1 : 0;
+  numbering.firstLine = headLines + 1;
+  if (plan.format && plan.format->quotes) numbering.records = RecordSyntax::Of(*plan.format);
   numbering.flagged = [&](std::string_view line, std::uint64_t number, KindSet kinds) {
     tally.Line(format, line, number, kinds);
+    return (kinds & format.stopKinds) == 0;
   };
 
   if (!toStream) {
@@ -271,7 +355,14 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
 
   std::string start;
   if (head->bom) start.append(kByteOrderMark);
-  if (plan.ignoreFirstRow) {
+  if (plan.format) {
+    const std::string_view lineEnd = plan.format->lfLineEnds ? "\n" : "\r\n";
+    for (const std::string& copied : head->copied) {
+      start.append(copied);
+      start.append(lineEnd);
+    }
+    if (plan.ignoreFirstRow) start.append(format.header(head->header));
+  } else if (plan.ignoreFirstRow) {
     start.append(plan.headerPrefix);
     start.append(head->header);
     start.append(kLineEnd);
@@ -288,7 +379,8 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   }
   head->buf.erase(0, head->start);
 
-  BlockReader reader(input, std::move(head->buf), head->eof, blockSize);
+  BlockReader reader(input, std::move(head->buf), head->eof, blockSize,
+                     plan.format ? RecordSyntax::Of(*plan.format) : RecordSyntax{});
   const Pipeline pipeline{format.convert, output, settings.progress, input.size(), numbering,
                           settings.beforeThreadStart};
   auto records = RunBlocks(reader, pipeline, ChooseThreads(settings, input, blockSize));
@@ -297,14 +389,14 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     BatchFailure f = records.error();
     // The pipeline says what stopped it; the paths are known here.
     const bool aboutInput = f.kind == BatchError::InputUnreadable || f.kind == BatchError::InputChanged ||
-                            f.kind == BatchError::LineTooLong || f.kind == BatchError::OutOfMemory;
+                            f.kind == BatchError::LineTooLong || f.kind == BatchError::OutOfMemory ||
+                            f.kind == BatchError::UnreadableRecord;
     f.path = aboutInput ? inputPath : outputPath;
     if (toStream && !aboutInput) f.streamed = output.bytesWritten();
     return failed(std::move(f));
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
-  return BatchSummary{outputPath, records->records, records->threads,
-                      tally.counts(records->records + (plan.ignoreFirstRow ? 1 : 0))};
+  return BatchSummary{outputPath, records->records, records->threads, tally.counts(records->records + headLines)};
 }
 
 // Memory running out anywhere is a failed run like any other: whatever was
@@ -337,10 +429,45 @@ RunFormat RunFormatFor(Format format) {
   return r;
 }
 
+// The run of a file read with a format: the coordinate fields resolved
+// against the header, which the output's header follows.
+Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const InputStart& start,
+                                                     bool ignoreFirstRow) {
+  const FileFormat& f = line.format;
+  if (f.columns()) {
+    const RecordSyntax syntax = RecordSyntax::Of(f);
+    const std::string_view header = ignoreFirstRow ? start.header : std::string_view();
+    for (const auto& [column, field] : {std::pair{&f.first, &line.firstField}, std::pair{&f.second, &line.secondField}}) {
+      if (!ResolveColumn(*column, header, syntax, *field)) {
+        return Fail(BatchFailure{.kind = BatchError::ColumnNotInHeader,
+                                 .detail = "\"" + column->name + "\"; the header's fields are " +
+                                           HeaderFieldNames(header, syntax)});
+      }
+    }
+  }
+  RunFormat r = RunFormatFor(line);
+  r.header = [line](std::string_view h) { return line.Header(h); };
+  if (f.badLines == BadLines::Stop) {
+    r.stopKinds = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms) | Bit(FindingKind::UnclosedQuote);
+  }
+  return r;
+}
+
 }  // namespace
 
 BatchResult ConvertFileGeoToUTM(const std::string& inputPath, const GeoToUTMFileOptions& options,
                                 const BatchSettings& settings) {
+  if (!options.format.original()) {
+    FormattedLine line;
+    line.toUtm = true;
+    line.format = options.format;
+    if (options.dms && line.format.form == NumberForm::Decimal) line.format.form = NumberForm::Dms;
+    line.skipLead = options.skipLead;
+    line.swapped = options.latFirst;
+    line.check = settings.checkLines;
+    return RunBatch(inputPath, RunPlan{"_UTM", options.ignoreFirstRow, "zone,", &options.format}, settings,
+                    [&](InputStart start) { return FormattedRunFormat(line, start, options.ignoreFirstRow); });
+  }
   return RunBatch(inputPath, RunPlan{"_UTM", options.ignoreFirstRow, "zone,"}, settings,
                   [&](InputStart) -> Expected<RunFormat, BatchFailure> {
                     return RunFormatFor(GeoToUTMLine{options, settings.checkLines});
@@ -349,13 +476,30 @@ BatchResult ConvertFileGeoToUTM(const std::string& inputPath, const GeoToUTMFile
 
 BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFileOptions& options,
                                 const BatchSettings& settings) {
-  return RunBatch(inputPath, RunPlan{"_GEO", options.ignoreFirstRow, ""}, settings,
-                  [&](InputStart start) -> Expected<RunFormat, BatchFailure> {
+  const bool formatted = !options.format.original();
+  return RunBatch(inputPath, RunPlan{"_GEO", options.ignoreFirstRow, "", formatted ? &options.format : nullptr},
+                  settings, [&](InputStart start) -> Expected<RunFormat, BatchFailure> {
                     const auto zone =
                         textformat::ParseLocaleNumber(options.zoneText, options.decimalSeparator);
                     // A file holding only its header needs no zone.
                     if (!zone && start.hasRecords) return Fail(BatchFailure{.kind = BatchError::ZoneNotANumber});
-                    RunFormat r = RunFormatFor(UTMToGeoLine{options, zone.value_or(0.0), settings.checkLines});
+                    RunFormat r;
+                    if (formatted) {
+                      FormattedLine line;
+                      line.toUtm = false;
+                      line.format = options.format;
+                      line.skipLead = options.skipLead;
+                      line.swapped = options.northFirst;
+                      line.zone = zone.value_or(0.0);
+                      line.south = options.south;
+                      line.dmsOut = options.dms || options.format.form == NumberForm::Dms;
+                      line.check = settings.checkLines;
+                      auto made = FormattedRunFormat(line, start, options.ignoreFirstRow);
+                      if (!made) return Fail(made.error());
+                      r = std::move(*made);
+                    } else {
+                      r = RunFormatFor(UTMToGeoLine{options, zone.value_or(0.0), settings.checkLines});
+                    }
                     if (settings.checkLines && zone && start.hasRecords && !IsGridZone(*zone)) {
                       Finding f;
                       f.kind = FindingKind::OutsideUtm;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "convert/expected.h"
+#include "convert/file_format.h"
 #include "convert/output_file.h"
 #include "convert/report.h"
 
@@ -23,6 +24,7 @@ struct GeoToUTMFileOptions {
   bool skipLead = false;        // each record starts with a lead field (point number)
   bool latFirst = false;        // latitude comes before longitude
   bool dms = false;             // coordinates are degree-minute-second texts
+  FileFormat format;            // how the records are read and written
 };
 
 struct UTMToGeoFileOptions {
@@ -33,6 +35,7 @@ struct UTMToGeoFileOptions {
   std::string zoneText;      // the zone box, in the locale number form (UTF-8)
   std::string decimalSeparator = ".";  // UTF-8
   bool south = false;        // northings carry the southern false northing
+  FileFormat format;         // how the records are read and written; form Dms: write DMS texts
 };
 
 // Called between blocks with the input bytes read so far, the input size (0
@@ -87,6 +90,8 @@ enum class BatchError {
   SameFile,         // the output name leads to the input itself
   OutputReadOnly,   // the earlier output is read-only: the user keeps it so
   OutputNotRegular, // the output name holds a device, a FIFO or a folder: never replaced
+  ColumnNotInHeader,// a coordinate field named by a name the header lacks (detail)
+  UnreadableRecord, // a record that cannot be read, with BadLines::Stop (line)
 };
 
 struct BatchFailure {
@@ -98,6 +103,7 @@ struct BatchFailure {
   // An output streamed to a descriptor (OutputFailed, Cancelled): how many
   // bytes it had been given before the run stopped.
   std::optional<std::uint64_t> streamed = {};
+  std::string detail = {};  // ColumnNotInHeader: the name and the header's fields
 };
 
 struct BatchSummary {

@@ -1,7 +1,9 @@
 #include "convert/field_read.h"
 
 #include <cmath>
+#include <optional>
 
+#include "textformat/angle_forms.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
 
@@ -43,6 +45,127 @@ GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms) {
   r.malformed = !wellFormed(rest);
   r.value = read(rest);
   if (r.value != 0) r.value = (letter == 'S' || letter == 'W') ? -std::fabs(r.value) : std::fabs(r.value);
+  return r;
+}
+
+namespace {
+
+char Upper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
+
+// A hemisphere letter of the new forms at either end of t: N, S, E, W, and
+// O for west; 0 when none.
+char FormLetter(std::string_view t, bool& atEnd) {
+  auto letter = [](char c) {
+    const char u = Upper(c);
+    return u == 'N' || u == 'S' || u == 'E' || u == 'W' || u == 'O' ? u : 0;
+  };
+  atEnd = false;
+  if (t.empty()) return 0;
+  if (const char l = letter(t.back())) {
+    atEnd = true;
+    return l;
+  }
+  return letter(t.front());
+}
+
+bool OwnAxis(char letter, Axis axis) {
+  return axis == Axis::Latitude ? (letter == 'N' || letter == 'S') : (letter == 'E' || letter == 'W' || letter == 'O');
+}
+
+double WithLetter(double v, char letter) {
+  if (v == 0 || letter == 0) return v;
+  return (letter == 'S' || letter == 'W' || letter == 'O') ? -std::fabs(v) : std::fabs(v);
+}
+
+std::optional<double> ReadForm(std::string_view t, NumberForm form) {
+  switch (form) {
+    case NumberForm::DmsAny:
+      return textformat::ReadDmsAny(t);
+    case NumberForm::Ddmm:
+      return textformat::ReadDdmm(t);
+    case NumberForm::Ddmmss:
+      return textformat::ReadDdmmss(t);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string_view TradeDecimalMarks(std::string_view field, std::string& scratch) {
+  scratch.assign(field);
+  for (char& c : scratch) {
+    if (c == ',') {
+      c = '.';
+    } else if (c == '.') {
+      c = ',';
+    }
+  }
+  return scratch;
+}
+
+GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma) {
+  std::string scratch;
+  if (decimalComma) field = TradeDecimalMarks(field, scratch);
+  if (form == NumberForm::Decimal || form == NumberForm::Dms) return ReadGeoField(field, axis, form == NumberForm::Dms);
+  const std::string_view t = TrimFieldBlanks(field);
+  bool atEnd = false;
+  char letter = FormLetter(t, atEnd);
+  GeoFieldRead r;
+  if (letter != 0 && !OwnAxis(letter, axis)) {
+    // A letter of the other axis: read as if it were not a letter at all.
+    r.badLetter = true;
+    letter = 0;
+  }
+  std::string_view rest = t;
+  if (letter != 0) rest = TrimFieldBlanks(atEnd ? t.substr(0, t.size() - 1) : t.substr(1));
+  if (letter != 0 && !rest.empty() && (rest.front() == '+' || rest.front() == '-')) r.badLetter = true;
+  if (const auto v = ReadForm(rest, form)) {
+    r.value = *v;
+  } else {
+    r.value = textformat::ParseLeadingNumber(rest);
+    r.malformed = true;
+  }
+  r.value = WithLetter(r.value, letter);
+  return r;
+}
+
+GeoFieldRead ReadDmsFields(std::string_view degrees, std::string_view minutes, std::string_view seconds, Axis axis,
+                           bool decimalComma) {
+  std::string d1, d2, d3;
+  if (decimalComma) {
+    degrees = TradeDecimalMarks(degrees, d1);
+    minutes = TradeDecimalMarks(minutes, d2);
+    seconds = TradeDecimalMarks(seconds, d3);
+  }
+  degrees = TrimFieldBlanks(degrees);
+  minutes = TrimFieldBlanks(minutes);
+  seconds = TrimFieldBlanks(seconds);
+  GeoFieldRead r;
+  char letter = 0;
+  auto letterOf = [](char c) {
+    const char u = Upper(c);
+    return u == 'N' || u == 'S' || u == 'E' || u == 'W' || u == 'O' ? u : 0;
+  };
+  if (!degrees.empty() && letterOf(degrees.front())) {
+    letter = letterOf(degrees.front());
+    degrees = TrimFieldBlanks(degrees.substr(1));
+  } else if (!seconds.empty() && letterOf(seconds.back())) {
+    letter = letterOf(seconds.back());
+    seconds = TrimFieldBlanks(seconds.substr(0, seconds.size() - 1));
+  }
+  if (letter != 0 && !OwnAxis(letter, axis)) {
+    r.badLetter = true;
+    letter = 0;
+  }
+  if (letter != 0 && !degrees.empty() && (degrees.front() == '+' || degrees.front() == '-')) r.badLetter = true;
+  if (const auto v = textformat::ReadDmsParts(degrees, minutes, seconds)) {
+    r.value = *v;
+  } else {
+    r.value = textformat::ParseLeadingNumber(degrees);
+    r.malformed = true;
+  }
+  r.value = WithLetter(r.value, letter);
   return r;
 }
 

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "convert/file_format.h"
 
 namespace tarvola::convert {
 
@@ -32,5 +35,20 @@ struct GeoFieldRead {
 // last character once trimmed) is removed and gives the sign of a non-zero
 // value; otherwise the field is read as it stands.
 GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms);
+
+// A longitude or latitude field in a file's number form. With decimalComma
+// the field's "," and "." trade places first (so "13,405" reads 13.405 and
+// "52.52" reads 52, not a number). The new forms (not Decimal or Dms) also
+// take "O" (oeste, ouest) for west, and read a field they do not fit as its
+// leading decimal number, flagged malformed.
+GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma);
+// Degrees, minutes and seconds in three fields (NumberForm::DmsFields): the
+// sign is the degrees' own, or a letter before the degrees or after the
+// seconds.
+GeoFieldRead ReadDmsFields(std::string_view degrees, std::string_view minutes, std::string_view seconds, Axis axis,
+                           bool decimalComma);
+
+// The field's "," and "." traded, into scratch.
+std::string_view TradeDecimalMarks(std::string_view field, std::string& scratch);
 
 }  // namespace tarvola::convert

@@ -12,13 +12,16 @@ using textformat::IsPlainNumber;
 GeoRecord ReadGeoPair(std::string_view first, std::string_view second, bool latFirst, bool dms) {
   const GeoFieldRead a = ReadGeoField(first, latFirst ? Axis::Latitude : Axis::Longitude, dms);
   const GeoFieldRead b = ReadGeoField(second, latFirst ? Axis::Longitude : Axis::Latitude, dms);
+  return CheckGeoPair(a, b, latFirst, dms ? FindingKind::NotDms : FindingKind::NotANumber);
+}
+
+GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFirst, FindingKind malformed) {
   GeoRecord r;
   r.latDeg = latFirst ? a.value : b.value;
   r.lonDeg = latFirst ? b.value : a.value;
   r.zone = geodesy::UTMZoneOfLongitude(r.lonDeg);
   LineCheck& c = r.check;
   using S = FindingSubject;
-  const FindingKind malformed = dms ? FindingKind::NotDms : FindingKind::NotANumber;
   // In the order of the fields, so that a kind names the first field with it.
   const GeoFieldRead* inOrder[2] = {&a, &b};
   const S subjects[2] = {latFirst ? S::Latitude : S::Longitude, latFirst ? S::Longitude : S::Latitude};

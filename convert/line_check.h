@@ -80,6 +80,9 @@ struct GeoRecord {
   LineCheck check;
 };
 GeoRecord ReadGeoPair(std::string_view first, std::string_view second, bool latFirst, bool dms);
+// The checks of two fields read in field order (a first); malformed is the
+// kind of a field the form did not fit.
+GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFirst, FindingKind malformed);
 // The same for a record line cut into f; a short line gets short-line only.
 GeoRecord ReadGeoRecord(const RecordFields& f, bool latFirst, bool dms);
 

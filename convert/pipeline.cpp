@@ -81,7 +81,7 @@ BatchStatus BlockReader::Fill(Block& block) {
       if (auto r = input_.ReadMore(block.in, target - block.in.size() + 1, eof_); !r) return r;
       continue;
     }
-    cut = FindCut(block.in, eof_, scanned);
+    cut = syntax_.quotes ? FindRecordCut(block.in, eof_, syntax_) : FindCut(block.in, eof_, scanned);
     if (cut > 0 || eof_) break;
     // A single line longer than the block: read on until it ends, in ever
     // larger reads, up to the limit (which counts the line's text, not its
@@ -95,12 +95,9 @@ BatchStatus BlockReader::Fill(Block& block) {
     if (auto r = input_.ReadMore(block.in, want, eof_); !r) return r;
   }
   if (longLine) {
-    const char* textEnd = block.in.data() + cut;
-    const char* next = textEnd;
-    FindLineEnd(block.in.data(), block.in.data() + cut, textEnd, next);
-    if (static_cast<std::size_t>(textEnd - block.in.data()) > kMaxLineBytes) {
-      return Fail(Stopped(BatchError::LineTooLong));
-    }
+    RecordEnd first;
+    FindRecordEnd(std::string_view(block.in.data(), cut), 0, syntax_, true, first);
+    if (first.textEnd > kMaxLineBytes) return Fail(Stopped(BatchError::LineTooLong));
   }
   carry_.assign(block.in, cut, std::string::npos);
   block.in.resize(cut);
@@ -110,9 +107,10 @@ BatchStatus BlockReader::Fill(Block& block) {
 
 namespace {
 
-// Numbers the flagged lines of a block whose first line is number first. Only
-// blocks with flags are walked, so a clean run pays nothing here.
-void NumberFlags(const Block& b, std::uint64_t first, const FlaggedLine& flagged) {
+// Numbers the flagged records of a block whose first line is number first.
+// Only blocks with flags are walked, so a clean run pays nothing here.
+// Returns the line of the record that stopped the run, 0 when none did.
+std::uint64_t NumberFlags(const Block& b, std::uint64_t first, const LineNumbering& numbering) {
   const char* data = b.in.data();
   const char* end = data + b.in.size();
   const char* p = data;
@@ -126,21 +124,37 @@ void NumberFlags(const Block& b, std::uint64_t first, const FlaggedLine& flagged
       p = next;
       ++number;
     }
-    textEnd = next = end;
-    FindLineEnd(at, end, textEnd, next);
-    flagged(std::string_view(at, static_cast<std::size_t>(textEnd - at)), number, f.kinds());
+    std::string_view record;
+    if (numbering.records) {
+      RecordEnd e;
+      FindRecordEnd(b.in, f.offset(), *numbering.records, true, e);
+      record = std::string_view(at, e.textEnd - f.offset());
+    } else {
+      textEnd = next = end;
+      FindLineEnd(at, end, textEnd, next);
+      record = std::string_view(at, static_cast<std::size_t>(textEnd - at));
+    }
+    if (!numbering.flagged(record, number, f.kinds())) return number;
   }
+  return 0;
 }
 
 // The step after converting a block, the same on one thread and on many:
-// write it, name its flagged lines, count its lines, report progress.
+// name its flagged records (which may stop the run), write it, count its
+// lines, report progress.
 BatchStatus WriteBlock(const Block& b, const Pipeline& p, std::uint64_t& records) {
+  if (!b.flags.empty() && p.numbering.flagged) {
+    if (const std::uint64_t stop = NumberFlags(b, p.numbering.firstLine + records, p.numbering)) {
+      BatchFailure f = Stopped(BatchError::UnreadableRecord);
+      f.line = stop;
+      return Fail(std::move(f));
+    }
+  }
   if (auto w = p.output.Write(b.out); !w) {
     // A stop asked while the output waited on its reader.
     if (w.error() == ECANCELED) return Fail(Stopped(BatchError::Cancelled));
     return Fail(Stopped(BatchError::OutputFailed, w.error()));
   }
-  if (!b.flags.empty() && p.numbering.flagged) NumberFlags(b, p.numbering.firstLine + records, p.numbering.flagged);
   records += b.lines;
   if (p.progress && !p.progress(b.inputEnd, p.inputSize, records)) return Fail(Stopped(BatchError::Cancelled));
   return {};

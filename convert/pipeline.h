@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "convert/input_file.h"
 #include "convert/line_format.h"
 #include "convert/output_file.h"
+#include "convert/record_syntax.h"
 
 namespace tarvola::convert {
 
@@ -37,11 +39,14 @@ inline constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
 class BlockReader {
  public:
   // carry: input already read and not yet converted.
-  BlockReader(InputFile& input, std::string carry, bool eof, std::size_t blockSize)
+  // syntax: with quotes, blocks are cut only at line ends outside quoted
+  // fields, so that a record never spans two blocks.
+  BlockReader(InputFile& input, std::string carry, bool eof, std::size_t blockSize, RecordSyntax syntax = {})
       : input_(input),
         carry_(std::move(carry)),
         eof_(eof),
         blockSize_(blockSize),
+        syntax_(syntax),
         target_(FirstTarget(blockSize)) {}
 
   // Fails with LineTooLong for a line over kMaxLineBytes (the line that
@@ -64,17 +69,21 @@ class BlockReader {
   std::string carry_;
   bool eof_;
   std::size_t blockSize_;
+  RecordSyntax syntax_;
   std::atomic<std::size_t> target_;
 };
 
 // Fills block.out, block.lines and block.flags from block.in.
 using BlockConverter = std::function<void(Block&)>;
-// Told of every flagged line in input order, with its line number.
-using FlaggedLine = std::function<void(std::string_view line, std::uint64_t number, KindSet kinds)>;
+// Told of every flagged record in input order, with the number of the line
+// it starts on; false stops the run at that record.
+using FlaggedLine = std::function<bool(std::string_view record, std::uint64_t number, KindSet kinds)>;
 
 struct LineNumbering {
   std::uint64_t firstLine = 1;  // the number of the first line converted
   FlaggedLine flagged;
+  // Records that may span lines (quotes): how a flagged record's text ends.
+  std::optional<RecordSyntax> records;
 };
 
 struct BlocksDone {

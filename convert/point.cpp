@@ -22,9 +22,10 @@ std::vector<Finding> PointFindings(const LineCheck& c, TextOf textOf) {
 
 }  // namespace
 
-GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, bool dms,
-                                   std::string_view decimalSeparator) {
-  const GeoRecord g = ReadGeoPair(longitudeText, latitudeText, false, dms);
+namespace {
+
+GeoToUTMPoint PointOf(const GeoRecord& g, std::string_view longitudeText, std::string_view latitudeText,
+                      std::string_view decimalSeparator) {
   const double lonDeg = g.lonDeg;
   const double latDeg = g.latDeg;
   const double zone = g.zone;
@@ -38,6 +39,22 @@ GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_v
     return s == FindingSubject::Latitude ? latitudeText : longitudeText;
   });
   return r;
+}
+
+}  // namespace
+
+GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, bool dms,
+                                   std::string_view decimalSeparator) {
+  return PointOf(ReadGeoPair(longitudeText, latitudeText, false, dms), longitudeText, latitudeText, decimalSeparator);
+}
+
+GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, NumberForm form,
+                                   bool decimalComma) {
+  const GeoFieldRead lon = ReadFormField(longitudeText, Axis::Longitude, form, decimalComma);
+  const GeoFieldRead lat = ReadFormField(latitudeText, Axis::Latitude, form, decimalComma);
+  const GeoRecord g =
+      CheckGeoPair(lon, lat, false, form == NumberForm::Decimal ? FindingKind::NotANumber : FindingKind::NotDms);
+  return PointOf(g, longitudeText, latitudeText, decimalComma ? "," : ".");
 }
 
 Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastingText,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/expected.h"
+#include "convert/file_format.h"
 #include "convert/report.h"
 
 namespace tarvola::convert {
@@ -32,6 +33,10 @@ struct GeoToUTMPoint {
 // axis gives the sign. Never fails: non-numbers read as 0, and findings say so.
 GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, bool dms,
                                    std::string_view decimalSeparator);
+// The same for texts in one of a file's number forms (not DmsFields), read
+// with "," as the decimal mark when decimalComma (as the results then are).
+GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, NumberForm form,
+                                   bool decimalComma);
 
 // The box whose text is not a number.
 enum class PointField { Easting, Northing, Zone };

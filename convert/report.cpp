@@ -18,6 +18,8 @@ std::string_view KindWord(FindingKind kind) {
       return "outside-utm";
     case FindingKind::HeaderIsData:
       return "header-is-data";
+    case FindingKind::UnclosedQuote:
+      return "unclosed-quote";
   }
   return "unknown";
 }

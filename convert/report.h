@@ -19,8 +19,9 @@ enum class FindingKind : std::uint8_t {
   OutOfRange,        // not finite, a latitude beyond 90 or a longitude beyond 180
   OutsideUtm,        // outside the grid's band, zones or ranges
   HeaderIsData,      // the header line reads as a clean record
+  UnclosedQuote,     // a quoted field never closes: the record runs to the end of the file
 };
-inline constexpr std::size_t kFindingKinds = 7;
+inline constexpr std::size_t kFindingKinds = 8;
 
 // The fixed word of a kind: "short-line", "not-a-number", ...
 std::string_view KindWord(FindingKind kind);

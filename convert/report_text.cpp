@@ -132,7 +132,7 @@ std::string ReportSummary(const ReportCounts& c) {
 std::string DescribeFailure(const BatchFailure& f) {
   const std::string reason = f.systemError ? std::strerror(f.systemError) : kUnknownReason;
   return FillPlaceholders(FailureText(f), {PrintableName(f.path), reason, std::to_string(f.line), std::to_string(MaxLineMiB()),
-                                          std::to_string(f.streamed.value_or(0))});
+                                          std::to_string(f.streamed.value_or(0)), f.detail});
 }
 
 }  // namespace tarvola::convert

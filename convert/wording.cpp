@@ -42,6 +42,11 @@ const char* FailureText(const BatchFailure& f) {
       return TARVOLA_TR_NOOP("The output name %1 leads to the input file itself. Nothing was changed.");
     case BatchError::OutputReadOnly:
       return TARVOLA_TR_NOOP("The earlier output %1 is read-only and was not replaced.");
+    case BatchError::ColumnNotInHeader:
+      return TARVOLA_TR_NOOP("The input file %1 has no field %6 in its header. Nothing was changed on the disk.");
+    case BatchError::UnreadableRecord:
+      return TARVOLA_TR_NOOP("The input file %1 has a record whose coordinates cannot be read on line %3, and such "
+                             "records stop the conversion. Nothing was changed on the disk.");
     case BatchError::OutputNotRegular:
       return f.systemError == EISDIR
                  ? TARVOLA_TR_NOOP("The output name %1 is a folder, not a file. Nothing was changed.")
@@ -95,6 +100,9 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
       return {false, TARVOLA_TR_NOOP("outside the UTM grid")};
     case FindingKind::HeaderIsData:
       return {false, TARVOLA_TR_NOOP("the header line reads as a point and is copied as a header: %2")};
+    case FindingKind::UnclosedQuote:
+      return {false, TARVOLA_TR_NOOP("a quoted field never closes, so the record runs to the end of the file and "
+                                     "is copied as read: %2")};
   }
   return {false, TARVOLA_TR_NOOP("needs a look")};
 }
@@ -137,6 +145,8 @@ const char* KindText(FindingKind kind) {
       return TARVOLA_TR_NOOP("outside the UTM band");
     case FindingKind::HeaderIsData:
       return TARVOLA_TR_NOOP("header that reads as a point");
+    case FindingKind::UnclosedQuote:
+      return TARVOLA_TR_NOOP("unclosed quote");
   }
   return "";
 }

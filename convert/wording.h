@@ -22,7 +22,7 @@ inline constexpr const char* kWordingContext = "tarvola::convert";
 
 // What stopped a run. %1 the file named by the failure, %2 the system's
 // reason, %3 the line, %4 the longest line a run takes, in MiB, %5 the bytes
-// a streamed output had been given.
+// a streamed output had been given, %6 the failure's detail.
 const char* FailureText(const BatchFailure& failure);
 // %4 of the line-too-long failure.
 std::size_t MaxLineMiB();

@@ -75,7 +75,8 @@ QString DescribeBatchFailure(const convert::BatchFailure& f) {
                                        : Worded(convert::kUnknownReason, {});
   QString text = Worded(convert::FailureText(f), {ShownPath(f.path), reason, QLocale().toString(qulonglong(f.line)),
                                                   QLocale().toString(qulonglong(convert::MaxLineMiB())),
-                                                  QLocale().toString(qulonglong(f.streamed.value_or(0)))});
+                                                  QLocale().toString(qulonglong(f.streamed.value_or(0))),
+                                                  QString::fromStdString(f.detail)});
   // The window's own hint: where a file is given.
   if (f.kind == BatchError::NoFileSelected) text += " " + Tr("Click a file in the file list first.");
   return text;

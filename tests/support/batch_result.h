@@ -25,6 +25,8 @@ inline const char* ErrorName(BatchError kind) {
     case BatchError::SameFile: return "SameFile";
     case BatchError::OutputReadOnly: return "OutputReadOnly";
     case BatchError::OutputNotRegular: return "OutputNotRegular";
+    case BatchError::ColumnNotInHeader: return "ColumnNotInHeader";
+    case BatchError::UnreadableRecord: return "UnreadableRecord";
   }
   return "?";
 }

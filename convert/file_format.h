@@ -1,0 +1,65 @@
+// How a file's records are read and written: delimiter, quotes, decimal mark,
+// which fields hold the coordinates and in what number form, lines that are
+// not records, and the output's line ends and degree sign. Every setting is
+// independent of the others; unset, each is the original reading (commas, no
+// quotes, the coordinates by position, decimal degrees, CR LF, the one-byte
+// degree sign).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tarvola::convert {
+
+enum class NumberForm {
+  Decimal,    // decimal degrees (the strict form of the report)
+  Dms,        // D-M-S or D:M:S text (the window's "DMS")
+  DmsAny,     // one to three numbers with blanks, ':' or '-' between them, or marks
+  Ddmm,       // [D]DDMM[.mmm], as receivers write it
+  Ddmmss,     // [D]DDMMSS[.ss]
+  DmsFields,  // degrees, minutes and seconds in three consecutive fields
+};
+
+// What becomes of a record whose coordinate fields are not what the form
+// reads (a not-a-number or not-dms finding).
+enum class BadLines {
+  Convert,  // converted as read
+  Empty,    // written with the result fields (and the zone) empty
+  Copy,     // written as read (to-utm: behind an empty zone field)
+  Stop,     // the file fails at that record
+};
+
+// A field chosen by its number (from 1) or by its header name.
+struct Column {
+  std::size_t number = 0;  // 0: by name
+  std::string name;
+  bool set() const { return number > 0 || !name.empty(); }
+};
+
+struct FileFormat {
+  char delimiter = ',';          // ',' ';' '\t' '|', or ' ' for runs of blanks
+  bool quotes = false;           // RFC 4180 quoted fields
+  bool decimalComma = false;     // ',' is the decimal mark of coordinates and results
+  // The coordinate fields: longitude/latitude (to-utm) or easting/northing
+  // (to-geo); either both or neither.
+  Column first, second;
+  NumberForm form = NumberForm::Decimal;
+  bool westPositive = false;     // longitudes count positive west
+  bool wrapLongitude = false;    // 180 < longitude <= 360 is read less 360
+  std::size_t skip = 0;          // leading records copied as they are
+  std::string comment;           // records starting with this are copied as they are
+  BadLines badLines = BadLines::Convert;
+  bool lfLineEnds = false;       // written lines end with LF instead of CR LF
+  bool utf8Degree = false;       // the degree sign written as UTF-8
+
+  bool blankDelimited() const { return delimiter == ' '; }
+  bool columns() const { return first.set(); }
+  // The original layout, read and written by the original engine.
+  bool original() const {
+    return delimiter == ',' && !quotes && !decimalComma && !columns() &&
+           (form == NumberForm::Decimal || form == NumberForm::Dms) && !westPositive && !wrapLongitude &&
+           skip == 0 && comment.empty() && badLines == BadLines::Convert && !lfLineEnds && !utf8Degree;
+  }
+};
+
+}  // namespace tarvola::convert

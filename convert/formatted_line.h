@@ -1,0 +1,58 @@
+// The records of a file read with a FileFormat other than the original one:
+// one record (its text, without the line end) to one output record, the
+// report's kinds of it, and the output's header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/batch.h"
+#include "convert/file_format.h"
+#include "convert/line_check.h"
+#include "convert/line_format.h"
+#include "convert/record_syntax.h"
+
+namespace tarvola::convert {
+
+struct FormattedLine {
+  bool toUtm = true;
+  FileFormat format;
+  // Without coordinate-field options, the original positions: a lead field,
+  // and the coordinates' order; with them, the fields (0-based) of longitude
+  // and latitude (to-utm) or easting and northing (to-geo), the first of
+  // three with DmsFields.
+  bool skipLead = false;
+  bool swapped = false;
+  std::size_t firstField = 0, secondField = 1;
+  // to-geo: the zone and hemisphere, and the written form (Decimal or Dms).
+  double zone = 0;
+  bool south = false;
+  bool dmsOut = false;
+  bool check = true;
+
+  RecordSyntax syntax() const { return RecordSyntax::Of(format); }
+  std::string_view lineEnd() const { return format.lfLineEnds ? "\n" : "\r\n"; }
+  bool isComment(std::string_view record) const;
+
+  // Appends the output record and its line end; returns the record's kinds.
+  KindSet operator()(std::string_view record, std::string& out) const;
+  void Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const;
+  // The output's header line (with its line end) for the input's header.
+  std::string Header(std::string_view header) const;
+};
+
+// Resolves a Column against the header's fields (0-based); false when its
+// name is not there. By number the header is not needed.
+bool ResolveColumn(const Column& column, std::string_view header, const RecordSyntax& syntax, std::size_t& field);
+// The header's field names, for a message: "Nr", "Name", ... joined by ", ".
+std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax);
+
+// Converts every record of a block (cut at a record end or at the input's
+// end), noting the flagged ones in flags; returns how many lines the block
+// held (records that span lines count each of their lines).
+std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, std::string& out,
+                           std::vector<LineFlag>& flags);
+
+}  // namespace tarvola::convert

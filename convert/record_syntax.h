@@ -1,0 +1,62 @@
+// Records and fields of a file read with a format: where a record ends (at a
+// line end, or with quotes at a line end outside a quoted field) and where
+// each of its fields begins and ends (a delimiter, or runs of blanks).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/file_format.h"
+
+namespace tarvola::convert {
+
+struct RecordSyntax {
+  char delimiter = ',';  // ' ': runs of spaces and tabs
+  bool quotes = false;
+
+  static RecordSyntax Of(const FileFormat& f) { return RecordSyntax{f.delimiter, f.quotes}; }
+  bool blank() const { return delimiter == ' '; }
+  bool separates(char c) const { return blank() ? (c == ' ' || c == '\t') : c == delimiter; }
+};
+
+// The end of the record that starts at data[from]: textEnd is where its text
+// ends (before its line end), next where the next record starts. A quote that
+// opens a field and is never closed makes the record run to the end of data
+// (unclosed). lines: the line ends inside the record's text. complete: data
+// ends where the input does, or at a record's end. Returns false when no
+// line end ends the record within data.
+struct RecordEnd {
+  std::size_t textEnd = 0;
+  std::size_t next = 0;
+  std::uint64_t lines = 0;
+  bool unclosed = false;
+};
+bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& syntax, bool complete,
+                   RecordEnd& end);
+
+// The largest prefix of data that ends at the end of a complete record,
+// looking from a record start; 0 when there is none. A CR as the very last
+// byte is complete only at the end of the input.
+std::size_t FindRecordCut(std::string_view data, bool eof, const RecordSyntax& syntax);
+
+// One field of a record: its bytes as read (quotes included) and where they
+// are in the record.
+struct Field {
+  std::size_t begin = 0, end = 0;
+  bool quoted = false;
+  bool unclosed = false;  // its quote never closes
+};
+
+// The fields of a record's text, in order. With blanks as the delimiter, the
+// blanks before the first field and after the last separate nothing (a
+// record of blanks has no field).
+void SplitFields(std::string_view record, const RecordSyntax& syntax, std::vector<Field>& fields);
+
+// A field's text without its quotes ("" inside is one "); into scratch when
+// it has to be unescaped.
+std::string_view FieldText(std::string_view record, const Field& field, std::string& scratch);
+
+}  // namespace tarvola::convert
