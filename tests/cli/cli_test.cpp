@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -217,6 +218,69 @@ TEST_P(CliPointGolden, PrintsWhatTheWindowShows) {
 
 INSTANTIATE_TEST_SUITE_P(Points, CliPointGolden, ::testing::ValuesIn(DotPoints()),
                          [](const auto& info) { return info.param.at("op") + "_" + std::to_string(info.index); });
+
+// The findings a run printed, in their order.
+std::vector<std::pair<std::uint64_t, std::string>> PrintedFindingList(const std::string& err, const std::string& path) {
+  std::vector<std::pair<std::uint64_t, std::string>> out;
+  std::istringstream lines(err);
+  const std::regex withLine("^" + path + R"re(:(\d+): ([a-z-]+): .+)re");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, withLine)) out.emplace_back(std::stoull(m[1]), m[2]);
+  }
+  return out;
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::vector<GoldenRow> FormatCases() {
+  return tarvola::testing::ReadJsonObjects(tarvola::testing::GoldenDir() + "/formats/manifest.json");
+}
+
+class CliFormatSample : public ::testing::TestWithParam<GoldenRow> {};
+
+TEST_P(CliFormatSample, BytesAndFindings) {
+  const GoldenRow& r = GetParam();
+  tarvola::testing::TempDir dir;
+  const std::string formats = tarvola::testing::GoldenDir() + "/formats/";
+  std::filesystem::copy_file(formats + r.at("input"), dir / r.at("input"));
+  const std::string expected = ReadFileBytes(formats + r.at("output"));
+  const auto findings = tarvola::testing::FindingList(r.at("findings"));
+  std::vector<std::string> args = Words(r.at("options"));
+  for (const std::string a : {"--report", "-o", "out.csv", r.at("input").c_str()}) args.push_back(a);
+  const Ran ran = RunCli(dir.path(), args);
+  EXPECT_EQ(ran.status, findings.empty() ? 0 : 3) << ran.err;
+  EXPECT_EQ(ReadFileBytes(dir / "out.csv"), expected);
+  EXPECT_EQ(PrintedFindingList(ran.err, r.at("input")), findings) << ran.err;
+#ifdef TARVOLA_BENCH
+  // In tiny blocks on several threads: records (quoted ones across lines
+  // too) never split, the same bytes.
+  std::vector<std::string> bench = Words(r.at("options"));
+  bench[0] = bench[0] == "to-utm" ? "geo-to-utm" : "utm-to-geo";
+  bench.insert(bench.begin(), "convert");
+  for (const std::string a : {"--block-size", "7", "--threads", "4", "-o", "tiny.csv"}) bench.push_back(a);
+  bench.insert(bench.begin() + 2, r.at("input"));
+  std::string cmd = "cd " + Quote(dir.path()) + " && " + Quote(TARVOLA_BENCH);
+  for (const auto& a : bench) {
+    cmd += ' ';
+    cmd += Quote(a);
+  }
+  cmd += " > /dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  EXPECT_EQ(ReadFileBytes(dir / "tiny.csv"), expected) << "in blocks of 7 bytes on 4 threads";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliFormatSample, ::testing::ValuesIn(FormatCases()), [](const auto& info) {
+  std::string name = info.param.at("case");
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+});
 
 TEST(Cli, UsageErrorsAndPointStatuses) {
   tarvola::testing::TempDir dir;

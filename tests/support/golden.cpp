@@ -114,6 +114,67 @@ std::set<std::pair<std::uint64_t, std::string>> FindingPairs(const std::string& 
   return out;
 }
 
+std::vector<std::pair<std::uint64_t, std::string>> FindingList(const std::string& json) {
+  std::vector<std::pair<std::uint64_t, std::string>> out;
+  const std::regex pair(R"re(\[\s*(\d+)\s*,\s*"([a-z-]+)"\s*\])re");
+  for (std::sregex_iterator i(json.begin(), json.end(), pair), end; i != end; ++i) {
+    out.emplace_back(std::stoull((*i)[1]), (*i)[2]);
+  }
+  return out;
+}
+
+std::vector<GoldenRow> ReadJsonObjects(const std::string& path) {
+  const std::string text = ReadFileBytes(path);
+  std::vector<GoldenRow> rows;
+  std::size_t i = 0;
+  // The end of the JSON string literal that starts at text[at].
+  auto stringEnd = [&](std::size_t at) {
+    for (std::size_t k = at + 1; k < text.size(); ++k) {
+      if (text[k] == '\\') {
+        ++k;
+      } else if (text[k] == '"') {
+        return k + 1;
+      }
+    }
+    return text.size();
+  };
+  while ((i = text.find('{', i)) != std::string::npos) {
+    GoldenRow row;
+    ++i;
+    for (;;) {
+      i = text.find_first_of("\"}", i);
+      if (i == std::string::npos || text[i] == '}') break;
+      const std::size_t keyEnd = stringEnd(i);
+      const std::string key = JsonText(text.substr(i, keyEnd - i));
+      i = text.find_first_not_of(" \t\r\n:", keyEnd);
+      if (text[i] == '"') {
+        const std::size_t e = stringEnd(i);
+        row[key] = JsonText(text.substr(i, e - i));
+        i = e;
+      } else {
+        // An array: to its matching bracket.
+        int depth = 0;
+        std::size_t k = i;
+        for (; k < text.size(); ++k) {
+          if (text[k] == '"') {
+            k = stringEnd(k) - 1;
+          } else if (text[k] == '[') {
+            ++depth;
+          } else if (text[k] == ']' && --depth == 0) {
+            ++k;
+            break;
+          }
+        }
+        row[key] = text.substr(i, k - i);
+        i = k;
+      }
+    }
+    rows.push_back(std::move(row));
+    if (i == std::string::npos) break;
+  }
+  return rows;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

@@ -34,6 +34,14 @@ std::vector<std::string> JsonTextArray(const std::string& literal);
 // A report manifest's findings, [[line, "kind"], ...], as (line, kind) pairs.
 std::set<std::pair<std::uint64_t, std::string>> FindingPairs(const std::string& json);
 
+// The findings of a manifest in their order, [[line, "kind"], ...].
+std::vector<std::pair<std::uint64_t, std::string>> FindingList(const std::string& json);
+
+// A JSON array of flat objects (string values, or arrays kept as their JSON
+// text), each as column name to value; string values are unescaped as
+// JsonText does.
+std::vector<GoldenRow> ReadJsonObjects(const std::string& path);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
