@@ -174,7 +174,9 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   Coordinates c;
   const bool complete = Reader(*this).Locate(record, c);
   const bool columns = format.columns();
-  if (record.empty() || (!c.aPresent && record.find_first_not_of(" \t") == std::string_view::npos)) {
+  // An empty line (with blanks as the delimiter, one of blanks only) holds no
+  // record: it is written as it is.
+  if (record.empty() || (syntax().blank() && record.find_first_not_of(" \t") == std::string_view::npos)) {
     out.append(record);
     out.append(lineEnd());
     return 0;
@@ -353,7 +355,13 @@ std::string FormattedLine::Header(std::string_view header) const {
   std::vector<Field> fields;
   SplitFields(header, syntax(), fields);
   const bool quoted = !fields.empty() && fields.front().quoted;
-  auto name = [](std::string_view n, bool q) { return q ? "\"" + std::string(n) + "\"" : std::string(n); };
+  auto name = [](std::string_view n, bool q) {
+    std::string out;
+    if (q) out.push_back('"');
+    out.append(n);
+    if (q) out.push_back('"');
+    return out;
+  };
   std::string out;
   if (toUtm) {
     out += name("zone", quoted);
@@ -412,7 +420,9 @@ std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax
   for (const Field& f : fields) {
     std::string scratch;
     if (!out.empty()) out += ", ";
-    out += "\"" + std::string(TrimFieldBlanks(FieldText(header, f, scratch))) + "\"";
+    out.push_back('"');
+    out.append(TrimFieldBlanks(FieldText(header, f, scratch)));
+    out.push_back('"');
   }
   return out;
 }

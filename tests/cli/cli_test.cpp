@@ -108,6 +108,14 @@ TEST_P(CliBatchGolden, ByFileAndByPipe) {
   EXPECT_EQ(ReadFileBytes(dir / Derived(r)), want);
   EXPECT_EQ(byPipe.status, byFile.status) << byPipe.err;
   EXPECT_EQ(byPipe.out, want);
+
+  // The file-format reader keeps the original layout when no setting changes
+  // it: a comment mark that no line holds sends the file through it.
+  args.back() = r.at("input");
+  args.insert(args.end() - 1, {"--comment", "\x01", "-o", "formatted.csv"});
+  const Ran formatted = RunCli(dir.path(), args);
+  EXPECT_EQ(formatted.status, byFile.status) << formatted.err;
+  EXPECT_EQ(ReadFileBytes(dir / "formatted.csv"), want) << "through the file-format reader";
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, CliBatchGolden,
@@ -153,6 +161,15 @@ TEST_P(CliReportSample, FindingsOnStandardErrorByFileAndByPipe) {
   EXPECT_EQ(byPipe.status, byFile.status);
   EXPECT_EQ(byPipe.out, want);
   EXPECT_EQ(PrintedFindings(byPipe.err, "-"), listed) << byPipe.err;
+
+  // The same report through the file-format reader (see CliBatchGolden),
+  // the explanations word for word.
+  args.back() = r.at("input");
+  args.insert(args.end() - 1, {"--comment", "\x01", "-o", "formatted.csv"});
+  const Ran formatted = RunCli(dir.path(), args);
+  EXPECT_EQ(formatted.status, byFile.status) << formatted.err;
+  EXPECT_EQ(ReadFileBytes(dir / "formatted.csv"), want) << "through the file-format reader";
+  EXPECT_EQ(formatted.err, byFile.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CliReportSample,
