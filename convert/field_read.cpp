@@ -105,8 +105,21 @@ std::string_view TradeDecimalMarks(std::string_view field, std::string& scratch)
 }
 
 GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma) {
+  // Fields are short: trading the marks needs no allocation.
+  char buf[64];
   std::string scratch;
-  if (decimalComma) field = TradeDecimalMarks(field, scratch);
+  if (decimalComma && field.size() <= sizeof buf) {
+    for (std::size_t i = 0; i < field.size(); ++i) buf[i] = field[i] == ',' ? '.' : field[i] == '.' ? ',' : field[i];
+    field = std::string_view(buf, field.size());
+  } else if (decimalComma) {
+    field = TradeDecimalMarks(field, scratch);
+  }
+  // Most fields: one plain number, which has no blanks or letters to look at.
+  if (form == NumberForm::Decimal && IsPlainNumber(field)) {
+    GeoFieldRead r;
+    r.value = textformat::ParseLeadingNumber(field);
+    return r;
+  }
   if (form == NumberForm::Decimal || form == NumberForm::Dms) return ReadGeoField(field, axis, form == NumberForm::Dms);
   const std::string_view t = TrimFieldBlanks(field);
   bool atEnd = false;

@@ -1,5 +1,7 @@
 #include "convert/record_syntax.h"
 
+#include <cstring>
+
 #include "convert/line_scan.h"
 
 namespace tarvola::convert {
@@ -8,6 +10,7 @@ namespace {
 bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
 
 bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& s, bool complete, RecordEnd& end) {
   const char* const base = data.data();
@@ -21,63 +24,69 @@ bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& 
   }
   // A quote opens a field only as its first byte (after the blanks that
   // separate blank-delimited fields); inside, "" is a quote and anything else
-  // belongs to the field, line ends included.
+  // belongs to the field, line ends included. Only quotes and line ends
+  // matter, so the scan jumps from one to the next.
   end = RecordEnd{};
-  bool fieldStart = true;
-  std::size_t i = from;
-  while (i < data.size()) {
-    const char c = data[i];
-    if (fieldStart && c == '"') {
-      ++i;
-      for (;;) {
-        if (i >= data.size()) {
-          end.textEnd = end.next = data.size();
-          end.unclosed = true;
-          return false;
-        }
-        if (data[i] == '"') {
-          if (i + 1 < data.size() && data[i + 1] == '"') {
-            i += 2;
-            continue;
-          }
-          if (i + 1 >= data.size() && !complete) {  // a "" may still follow
-            end.textEnd = end.next = data.size();
-            end.unclosed = true;
-            return false;
-          }
-          ++i;
-          break;
-        }
-        if (data[i] == '\n' || (data[i] == '\r' && !(i + 1 < data.size() && data[i + 1] == '\n'))) ++end.lines;
-        ++i;
-      }
-      fieldStart = false;
-      continue;
+  const char* p = base + from;
+  for (;;) {
+    const char* q = p;
+    while (q != stop && *q != '"' && *q != '\n' && *q != '\r') ++q;
+    if (q == stop) {
+      end.textEnd = end.next = data.size();
+      return false;
     }
-    if (c == '\n' || c == '\r') {
-      end.textEnd = i;
-      end.next = c == '\r' && i + 1 < data.size() && data[i + 1] == '\n' ? i + 2 : i + 1;
+    if (*q != '"') {
+      end.textEnd = static_cast<std::size_t>(q - base);
+      end.next = end.textEnd + (*q == '\r' && q + 1 != stop && q[1] == '\n' ? 2 : 1);
       return true;
     }
-    fieldStart = s.separates(c) || (s.blank() && fieldStart && IsFieldBlank(c));
-    ++i;
+    const bool opens = q == base + from || s.separates(q[-1]);
+    if (!opens) {
+      p = q + 1;  // an ordinary character
+      continue;
+    }
+    // To the quote that closes the field, counting the line ends inside.
+    const char* i = q + 1;
+    for (;;) {
+      const char* close = static_cast<const char*>(std::memchr(i, '"', static_cast<std::size_t>(stop - i)));
+      const char* upto = close ? close : stop;
+      for (const char* k = i; k != upto; ++k) {
+        if (*k == '\n' || (*k == '\r' && !(k + 1 != stop && k[1] == '\n'))) ++end.lines;
+      }
+      if (!close || (close + 1 == stop && !complete)) {
+        // Never closed here, or a "" may still follow.
+        end.textEnd = end.next = data.size();
+        end.unclosed = true;
+        return false;
+      }
+      if (close + 1 != stop && close[1] == '"') {
+        i = close + 2;
+        continue;
+      }
+      p = close + 1;
+      break;
+    }
   }
-  end.textEnd = end.next = data.size();
-  return false;
 }
 
 std::size_t FindRecordCut(std::string_view data, bool eof, const RecordSyntax& s) {
   if (eof) return data.size();
   if (!s.quotes) return FindCut(data, false);
+  // Records are walked only as far as quotes reach: past the last quote, the
+  // last line end is a record's end.
+  const void* last = data.empty() ? nullptr : ::memrchr(data.data(), '"', data.size());
+  const std::size_t quotesEnd = last ? static_cast<std::size_t>(static_cast<const char*>(last) - data.data()) + 1 : 0;
   std::size_t at = 0, cut = 0;
   RecordEnd end;
-  while (at < data.size() && FindRecordEnd(data, at, s, false, end)) {
+  while (at < quotesEnd && FindRecordEnd(data, at, s, false, end)) {
     // A CR as the very last byte may still pair with an LF.
-    if (end.next == data.size() && data.back() == '\r') break;
+    if (end.next == data.size() && data.back() == '\r') return cut;
     cut = end.next;
     at = end.next;
   }
-  return cut;
+  if (at < quotesEnd) return cut;  // the last record is still open
+  const std::size_t rest = FindCut(data.substr(at), false);
+  return rest > 0 ? at + rest : cut;
 }
 
 void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& fields) {
