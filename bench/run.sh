@@ -75,6 +75,19 @@ for dir in geo-to-utm utm-to-geo; do
   fi
 done
 
+# A file format (semicolons, decimal commas, quotes, a header, fields chosen by
+# number) against the same points in the original layout.
+{ echo "nr;lon;lat;h;code"; sed 's/\./#/g; s/,/;/g; s/#/,/g' "$scratch/geo.csv"; } > "$scratch/semi.csv"
+fmt=(--delimiter ';' --decimal-comma --quotes --header --lon 2 --lat 3)
+one_orig=$(best_of_3 $bench convert geo-to-utm "$scratch/geo.csv" --lead --threads 1)
+one_fmt=$(best_of_3 $bench convert geo-to-utm "$scratch/semi.csv" "${fmt[@]}" --threads 1)
+all_orig=$(best_of_3 $bench convert geo-to-utm "$scratch/geo.csv" --lead)
+all_fmt=$(best_of_3 $bench convert geo-to-utm "$scratch/semi.csv" "${fmt[@]}")
+printf 'file format %s: one thread %s s (original layout %s s, %.2fx), all cores %s s (%s s, %.2fx)\n' \
+  "${fmt[*]}" "$one_fmt" "$one_orig" "$(echo "$one_fmt / $one_orig" | bc -l)" \
+  "$all_fmt" "$all_orig" "$(echo "$all_fmt / $all_orig" | bc -l)"
+rm -f "$scratch/semi.csv"
+
 # The command-line twin, by file and through pipes, on the geo input.
 convert_cli=build/cli/tarvola-convert
 if [ -x $convert_cli ]; then
