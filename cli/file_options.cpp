@@ -138,6 +138,10 @@ convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOp
       return Fail(std::string(firstName) + "/" + secondName + " do not combine with --lead, " +
                   (toUtm ? "--lat-first" : "--north-first"));
     }
+    if ((AllDigits(run.first) && ColumnOf(run.first).number == 0) ||
+        (AllDigits(run.second) && ColumnOf(run.second).number == 0)) {
+      return Fail("field numbers start at 1");
+    }
     f.first = ColumnOf(run.first);
     f.second = ColumnOf(run.second);
     for (const convert::Column* c : {&f.first, &f.second}) {
@@ -145,8 +149,6 @@ convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOp
         return Fail("a field named \"" + c->name + "\" needs --header (or give its number from 1)");
       }
     }
-    if (AllDigits(run.first) && f.first.number == 0) return Fail("field numbers start at 1");
-    if (AllDigits(run.second) && f.second.number == 0) return Fail("field numbers start at 1");
   }
   using convert::NumberForm;
   const std::string form = run.form.empty() && run.dms ? "dms" : run.form;

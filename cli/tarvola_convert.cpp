@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
   std::string pointForm;
   bool pointDecimalComma = false;
   pointUtm->add_option("--form", pointForm, "Number form: decimal, dms, dms-any, ddmm or ddmmss (as for files)");
-  pointUtm->add_flag("--decimal-comma", pointDecimalComma, "',' is the decimal mark, read and written");
+  pointUtm->add_flag("--decimal-comma", pointDecimalComma,
+                     "',' is the decimal mark, read and written (the printed fields are then separated by ';')");
   CLI::App* pointGeo = point->add_subcommand("to-geo", "Print longitude,latitude");
   pointGeo->add_option("EASTING", easting, "Metres")->required();
   pointGeo->add_option("NORTHING", northing, "Metres")->required();
@@ -257,7 +258,9 @@ int main(int argc, char** argv) {
     const convert::GeoToUTMPoint r =
         original ? convert::ConvertPointGeoToUTM(lon, lat, *form == convert::NumberForm::Dms, ".")
                  : convert::ConvertPointGeoToUTM(lon, lat, *form, pointDecimalComma);
-    std::printf("%s,%s,%s,%s\n", r.zoneText.c_str(), r.eastingText.c_str(), r.northingText.c_str(),
+    // With decimal commas the fields are separated by ';', as such files are.
+    const char* sep = pointDecimalComma ? ";" : ",";
+    std::printf("%s%s%s%s%s%s%s\n", r.zoneText.c_str(), sep, r.eastingText.c_str(), sep, r.northingText.c_str(), sep,
                 r.hemisphere == convert::Hemisphere::South ? "South" : "North");
     if (!StandardOutputWritten()) return kFailed;
     return PrintFindings(r.findings, false);

@@ -189,7 +189,10 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
     out.append(lineEnd());
   };
   if (c.unclosed) {
-    copyAsRead();
+    // The record runs to the end of the file, its last line end included:
+    // copied as it is, nothing added.
+    if (toUtm) out.push_back(d);
+    out.append(record);
     return Bit(FindingKind::UnclosedQuote);
   }
   if (!complete && columns) {

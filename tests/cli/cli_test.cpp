@@ -299,6 +299,97 @@ INSTANTIATE_TEST_SUITE_P(Formats, CliFormatSample, ::testing::ValuesIn(FormatCas
   return name;
 });
 
+// The settings of a file format one at a time on small fixtures: the bytes
+// written, the findings, the exit status.
+TEST(Cli, FileFormatSettings) {
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::string input, output;
+    std::vector<std::pair<std::uint64_t, std::string>> findings;
+    int status = -1;  // -1: 0 or 3 by the findings
+  } cases[] = {
+      {"skipped records and comments anywhere, numbered with every line",
+       {"to-utm", "--skip", "1", "--comment", "#", "--header"},
+       "title\n# note\nlon,lat\n105,0\n  # more\nabc,0\n",
+       "title\r\n# note\r\nzone,lon,lat\r\n48,500000,0,\r\n  # more\r\n31,166021.443,0,\r\n",
+       {{6, "not-a-number"}}},
+      {"copy and stop for records that cannot be read",
+       {"to-utm", "--lon", "1", "--lat", "2", "--bad-lines", "copy"},
+       "105,0,a\r\nx,0,b\r\n", "48,500000,0,a\r\n,x,0,b\r\n", {{2, "not-a-number"}}},
+      {"stop fails the file naming the line", {"to-utm", "--bad-lines", "stop"}, "105,0\r\nx,0\r\n", "", {}, 1},
+      {"longitudes 0 to 360 and counted west", {"to-utm", "--wrap-longitude", "--west-positive"},
+       "255,0\r\n", "48,500000,0,\r\n", {}},
+      {"a quote never closed: to the end, copied, flagged", {"to-utm", "--quotes"},
+       "105,0\r\n\"a,1\r\n2,3\r\n", "48,500000,0,\r\n,\"a,1\r\n2,3\r\n", {{2, "unclosed-quote"}}},
+      {"a quote inside a field is a character", {"to-utm", "--quotes", "--lon", "2", "--lat", "3"},
+       "5\"x,105,0\r\n", "48,5\"x,500000,0\r\n", {}},
+      {"a chosen field the record lacks", {"to-utm", "--lon", "2", "--lat", "3"}, "a,105\r\n", ",a,105\r\n",
+       {{1, "short-line"}}},
+      {"a name the header lacks fails the file", {"to-utm", "--header", "--lon", "Lon", "--lat", "Lat"},
+       "x,y\r\n1,2\r\n", "", {}, 1},
+      {"header names in any case, blanks trimmed, the first of two",
+       {"to-geo", "--zone", "48", "--header", "--easting", " EAST ", "--northing", "n"},
+       "n, east ,N,East\r\n0,500000,9,9\r\n", "latitude,longitude,N,East\r\n0,105,9,9\r\n", {}},
+      {"blank delimited, the Parts' positions with a lead", {"to-geo", "--zone", "48", "--delimiter", "blank", "--lead"},
+       "  P1\t500000   0  x y\n", "  P1\t 105    0  x y\r\n", {}},  // the Parts' leading blanks
+      {"LF line ends and a pipe", {"to-utm", "--delimiter", "|", "--line-ends", "lf"}, "105|0|h\r\n",
+       "48|500000|0|h\n", {}},
+      {"ddmmss and dms-any letters, O is west", {"to-utm", "--form", "dms-any", "--delimiter", ";"},
+       "105\xB0 0' 0\"E;0 0 0\r\n3 0 0O;S 1 0 0\r\n", "48;500000;0;\r\n30;500000;9889469.841;\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tarvola::testing::TempDir dir;
+    WriteFileBytes(dir / "in.csv", c.input);
+    std::vector<std::string> args = c.options;
+    for (const std::string a : {"--report", "-o", "out.csv", "in.csv"}) args.push_back(a);
+    const Ran ran = RunCli(dir.path(), args);
+    const int status = c.status >= 0 ? c.status : c.findings.empty() ? 0 : 3;
+    EXPECT_EQ(ran.status, status) << ran.err;
+    if (status == 1) {
+      EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
+      EXPECT_NE(ran.err.find("in.csv"), std::string::npos) << ran.err;
+      continue;
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "out.csv"), c.output);
+    EXPECT_EQ(PrintedFindingList(ran.err, "in.csv"), c.findings) << ran.err;
+  }
+}
+
+TEST(Cli, FileFormatUsageErrors) {
+  tarvola::testing::TempDir dir;
+  WriteFileBytes(dir / "a.csv", "1,2\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"to-utm", "--lon", "2", "a.csv"},                       // one of the pair
+      {"to-utm", "--lon", "X", "--lat", "Y", "a.csv"},          // names without --header
+      {"to-utm", "--lead", "--lon", "1", "--lat", "2", "a.csv"},
+      {"to-geo", "--zone", "33", "--north-first", "--easting", "1", "--northing", "2", "a.csv"},
+      {"to-utm", "--lon", "0", "--lat", "1", "a.csv"},
+      {"to-utm", "--decimal-comma", "a.csv"},                   // with the ',' delimiter
+      {"to-utm", "--delimiter", "x", "a.csv"},
+      {"to-utm", "--form", "dms-fields", "a.csv"},              // needs the degrees fields
+      {"to-geo", "--zone", "33", "--form", "ddmm", "a.csv"},    // to-geo writes decimal or dms
+      {"to-utm", "--dms", "--form", "ddmm", "a.csv"},
+      {"to-utm", "--bad-lines", "maybe", "a.csv"},
+      {"to-utm", "--line-ends", "cr", "a.csv"},
+      {"to-utm", "--skip", "-1", "a.csv"},
+      {"point", "to-utm", "--form", "dms-fields", "1", "2"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    const Ran ran = RunCli(dir.path(), args);
+    EXPECT_EQ(ran.status, 2) << shown << "\n" << ran.err;
+  }
+  // The point command reads the file forms; with decimal commas it separates
+  // its fields by ';'.
+  Ran ran = RunCli(dir.path(), {"point", "to-utm", "--form", "ddmm", "06840.2381W", "4453.5141N"});
+  EXPECT_EQ(ran.out, "19,526007.766,4970994.9182,North\n");
+  ran = RunCli(dir.path(), {"point", "to-utm", "--form", "dms-any", "--decimal-comma", "3 42 43,91 O", "40 24 52,31 N"});
+  EXPECT_EQ(ran.out, "30;439576,0118;4474011,1821;North\n");
+}
+
 TEST(Cli, UsageErrorsAndPointStatuses) {
   tarvola::testing::TempDir dir;
   WriteFileBytes(dir / "a.csv", "1,2\n");
