@@ -10,11 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 mode=${1:-runs}
 amount=${2:-1}
-# Runs of about 30-40 s each on the 15-core machine (the batch target writes
+# Runs of about 30-40 s each on the 15-core machine (the batch and formats targets write
 # files and starts threads for every input, twice, hence its far smaller
 # count and its 75 s).
-declare -A runs=([numbers]=1500000 [dms]=3000000 [split_record]=8000000 [batch]=35000)
-golden=$(cd .. && pwd)/shared/golden
+declare -A runs=([numbers]=1500000 [dms]=3000000 [split_record]=8000000 [batch]=35000 [formats]=12000)
+golden=${TARVOLA_GOLDEN_DIR:-$(cd .. && pwd)/shared/golden}
 build=build-fuzz
 CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLA_FUZZ=ON \
   -DTARVOLA_BUILD_UI=OFF -DTARVOLA_BUILD_TESTS=OFF -DTARVOLA_BUILD_BENCH=OFF >/dev/null
@@ -30,7 +30,7 @@ fi
 # behind the option bytes its case uses.
 corpus=$build/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus"/{numbers,dms,split_record,batch}
+mkdir -p "$corpus"/{numbers,dms,split_record,batch,formats}
 i=0
 tail -n +2 "$golden/text.tsv" | while IFS=$'\t' read -r func text text2 num n sep _; do
   i=$((i + 1))
@@ -56,7 +56,14 @@ done
 status=0
 passed=0
 failed=0
-for target in numbers dms split_record batch; do
+# The format samples, behind option bytes near their own settings.
+for f in "$golden"/formats/*.csv "$golden"/formats/*.txt; do
+  [ -e "$f" ] || continue
+  { printf '\x29\x04\x08\x03'; cat "$f"; } > "$corpus/formats/$(basename "$f")"
+  { printf '\x2D\x14\x00\x07'; cat "$f"; } > "$corpus/formats/q-$(basename "$f")"
+done
+
+for target in numbers dms split_record batch formats; do
   if [ "$mode" = seconds ]; then
     limit=(-max_total_time="$amount")
   else
