@@ -26,9 +26,21 @@ void AddFileOptions(CLI::App& c, FileRunOptions& run, Direction direction) {
     c.add_flag("--north-first", run.swapped, "Northing comes before easting (\"NE_(Lat Long)\")");
   }
   c.add_flag("--dms", run.dms, "Degree-minute-second texts (DD-MM-SS.SSSS) instead of decimal degrees");
-  if (!toUtm) {
-    c.add_option("--zone", run.zone, "The points' UTM zone, as the window's zone box reads it")->required();
+  if (toUtm) {
+    c.add_option("--zone", run.forcedZone,
+                 "Project every point in this zone (1 to 60) instead of its own; points more than 9 degrees from its "
+                 "central meridian are flagged outside-utm");
+    c.add_flag("--exceptions", run.exceptions,
+               "The standard exception zones: southwest Norway (32) and Svalbard (31, 33, 35, 37); without it every "
+               "point has the 6-degree zone of its longitude");
+    c.add_flag("--hemisphere", run.hemisphereField, "Write an N or S field after the zone");
+  } else {
+    c.add_option("--zone", run.zone, "The points' UTM zone, as the window's zone box reads it (or --zone-column)");
     c.add_flag("--south", run.south, "Northings carry the southern false northing");
+    c.add_option("--zone-column", run.zoneColumn,
+                 "Each record's zone is in this field (number or header name): 33, 33N, 33 S or a band letter (33U)");
+    c.add_option("--hemisphere-column", run.hemisphereColumn,
+                 "Each record's hemisphere is in this field: N, S, North or South");
   }
   run.direction = direction;
   // The file format: each setting independent, unset the original reading.
@@ -198,7 +210,39 @@ convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOp
     return Fail("--line-ends takes crlf or lf, not \"" + run.lineEnds + "\"");
   }
   f.utf8Degree = run.utf8;
+  if (toUtm) {
+    if (!run.forcedZone.empty()) {
+      const auto z = ForcedZone(run.forcedZone);
+      if (!z) return Fail("--zone takes a whole zone number from 1 to 60, not \"" + run.forcedZone + "\"");
+      if (run.exceptions) return Fail("--exceptions does not combine with --zone");
+      f.zone = *z;
+    }
+    f.exceptions = run.exceptions;
+    f.hemisphereField = run.hemisphereField;
+  } else {
+    if (!run.zoneColumn.empty() && !run.zone.empty()) return Fail("give --zone or --zone-column, not both");
+    if (run.zoneColumn.empty() && run.zone.empty()) return Fail("--zone (or --zone-column) is required");
+    if ((!run.zoneColumn.empty() || !run.hemisphereColumn.empty()) && run.first.empty()) {
+      return Fail("--zone-column and --hemisphere-column need --easting and --northing");
+    }
+    for (const auto& [text, column] : {std::pair{&run.zoneColumn, &f.zoneColumn},
+                                       std::pair{&run.hemisphereColumn, &f.hemisphereColumn}}) {
+      if (text->empty()) continue;
+      if (AllDigits(*text) && ColumnOf(*text).number == 0) return Fail("field numbers start at 1");
+      *column = ColumnOf(*text);
+      if (column->number == 0 && !run.header) {
+        return Fail("a field named \"" + column->name + "\" needs --header (or give its number from 1)");
+      }
+    }
+  }
   return f;
+}
+
+std::optional<int> ForcedZone(std::string_view text) {
+  if (!AllDigits(text) || text.size() > 2) return std::nullopt;
+  const int z = std::stoi(std::string(text));
+  if (z < 1 || z > 60) return std::nullopt;
+  return z;
 }
 
 std::optional<unsigned> ThreadCount(std::string_view text) {
@@ -264,7 +308,8 @@ void Unmark(std::string& s) {
 void UnmarkAll(FileRunOptions& run) {
   for (std::string& f : run.files) Unmark(f);
   for (std::string* s : {&run.zone, &run.threads, &run.delimiter, &run.form, &run.badLines, &run.lineEnds,
-                         &run.comment, &run.skip, &run.first, &run.second}) {
+                         &run.comment, &run.skip, &run.first, &run.second, &run.forcedZone, &run.zoneColumn,
+                         &run.hemisphereColumn}) {
     Unmark(*s);
   }
   if (run.output) Unmark(*run.output);

@@ -27,6 +27,10 @@ struct FileRunOptions {
   std::string delimiter, form, badLines, lineEnds, comment, skip;
   std::string first, second;  // --lon/--lat or --easting/--northing
   bool quotes = false, decimalComma = false, westPositive = false, wrapLongitude = false, utf8 = false;
+  // Zones: to-utm's forced zone (its --zone), exceptions and hemisphere
+  // field; to-geo's zone and hemisphere columns.
+  std::string forcedZone, zoneColumn, hemisphereColumn;
+  bool exceptions = false, hemisphereField = false;
   Direction direction = Direction::ToUtm;
 };
 
@@ -40,6 +44,8 @@ std::optional<unsigned> ThreadCount(std::string_view text);
 
 // The format the options give, or what is wrong with them.
 convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOptions& run);
+// A zone for to-utm's --zone: a whole number from 1 to 60.
+std::optional<int> ForcedZone(std::string_view text);
 // --form for one point ("decimal", "dms", "dms-any", "ddmm", "ddmmss").
 std::optional<convert::NumberForm> PointForm(std::string_view text);
 

@@ -211,6 +211,10 @@ int main(int argc, char** argv) {
   std::string pointForm;
   bool pointDecimalComma = false;
   pointUtm->add_option("--form", pointForm, "Number form: decimal, dms, dms-any, ddmm or ddmmss (as for files)");
+  std::string pointForcedZone;
+  bool pointExceptions = false;
+  pointUtm->add_option("--zone", pointForcedZone, "Project the point in this zone (1 to 60) instead of its own");
+  pointUtm->add_flag("--exceptions", pointExceptions, "The Norway and Svalbard exception zones");
   pointUtm->add_flag("--decimal-comma", pointDecimalComma,
                      "',' is the decimal mark, read and written (the printed fields are then separated by ';')");
   CLI::App* pointGeo = point->add_subcommand("to-geo", "Print longitude,latitude");
@@ -244,7 +248,7 @@ int main(int argc, char** argv) {
     return kUsage;
   }
   for (cli::FileRunOptions* run : {&utm, &geo}) cli::UnmarkAll(*run);
-  for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone, &pointForm}) cli::Unmark(*s);
+  for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone, &pointForm, &pointForcedZone}) cli::Unmark(*s);
 
   if (*pointUtm) {
     const auto form = cli::PointForm(pointForm.empty() && pointDms ? "dms" : pointForm);
@@ -253,11 +257,19 @@ int main(int argc, char** argv) {
                            "Run 'tarvola-convert point to-utm --help' for the options.\n");
       return kUsage;
     }
-    // The original reading unless a file form or the decimal comma is asked.
-    const bool original = !pointDecimalComma && (*form == convert::NumberForm::Decimal || *form == convert::NumberForm::Dms);
+    const auto forced = pointForcedZone.empty() ? std::optional<int>(0) : cli::ForcedZone(pointForcedZone);
+    if (!forced || (pointExceptions && *forced != 0)) {
+      std::fprintf(stderr, "tarvola-convert: --zone takes a whole zone number from 1 to 60, and not with "
+                           "--exceptions\nRun 'tarvola-convert point to-utm --help' for the options.\n");
+      return kUsage;
+    }
+    const int zoneRule = *forced != 0 ? *forced : pointExceptions ? -1 : 0;
+    // The original reading unless a file form, the decimal comma or a zone rule is asked.
+    const bool original = !pointDecimalComma && zoneRule == 0 &&
+                          (*form == convert::NumberForm::Decimal || *form == convert::NumberForm::Dms);
     const convert::GeoToUTMPoint r =
         original ? convert::ConvertPointGeoToUTM(lon, lat, *form == convert::NumberForm::Dms, ".")
-                 : convert::ConvertPointGeoToUTM(lon, lat, *form, pointDecimalComma);
+                 : convert::ConvertPointGeoToUTM(lon, lat, *form, pointDecimalComma, zoneRule);
     // With decimal commas the fields are separated by ';', as such files are.
     const char* sep = pointDecimalComma ? ";" : ",";
     std::printf("%s%s%s%s%s%s%s\n", r.zoneText.c_str(), sep, r.eastingText.c_str(), sep, r.northingText.c_str(), sep,

@@ -437,7 +437,10 @@ Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const I
   if (f.columns()) {
     const RecordSyntax syntax = RecordSyntax::Of(f);
     const std::string_view header = ignoreFirstRow ? start.header : std::string_view();
-    for (const auto& [column, field] : {std::pair{&f.first, &line.firstField}, std::pair{&f.second, &line.secondField}}) {
+    for (const auto& [column, field] :
+         {std::pair{&f.first, &line.firstField}, std::pair{&f.second, &line.secondField},
+          std::pair{&f.zoneColumn, &line.zoneField}, std::pair{&f.hemisphereColumn, &line.hemisphereField}}) {
+      if (!column->set()) continue;
       if (!ResolveColumn(*column, header, syntax, *field)) {
         return Fail(BatchFailure{.kind = BatchError::ColumnNotInHeader,
                                  .detail = "\"" + column->name + "\"; the header's fields are " +
@@ -479,8 +482,10 @@ BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFile
   const bool formatted = !options.format.original();
   return RunBatch(inputPath, RunPlan{"_GEO", options.ignoreFirstRow, "", formatted ? &options.format : nullptr},
                   settings, [&](InputStart start) -> Expected<RunFormat, BatchFailure> {
-                    const auto zone =
-                        textformat::ParseLocaleNumber(options.zoneText, options.decimalSeparator);
+                    // A zone column gives each record its own zone.
+                    const auto zone = options.format.zoneColumn.set()
+                                          ? std::optional<double>(0.0)
+                                          : textformat::ParseLocaleNumber(options.zoneText, options.decimalSeparator);
                     // A file holding only its header needs no zone.
                     if (!zone && start.hasRecords) return Fail(BatchFailure{.kind = BatchError::ZoneNotANumber});
                     RunFormat r;
@@ -500,7 +505,8 @@ BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFile
                     } else {
                       r = RunFormatFor(UTMToGeoLine{options, zone.value_or(0.0), settings.checkLines});
                     }
-                    if (settings.checkLines && zone && start.hasRecords && !IsGridZone(*zone)) {
+                    if (settings.checkLines && zone && start.hasRecords && !options.format.zoneColumn.set() &&
+                        !IsGridZone(*zone)) {
                       Finding f;
                       f.kind = FindingKind::OutsideUtm;
                       f.subject = FindingSubject::Zone;

@@ -51,6 +51,15 @@ struct FileFormat {
   BadLines badLines = BadLines::Convert;
   bool lfLineEnds = false;       // written lines end with LF instead of CR LF
   bool utf8Degree = false;       // the degree sign written as UTF-8
+  // Zones (to-utm): every point in this zone (1 to 60; 0: the zone of its
+  // longitude), or the Norway and Svalbard exceptions; an N/S field after
+  // the zone.
+  int zone = 0;
+  bool exceptions = false;
+  bool hemisphereField = false;
+  // Zones (to-geo): each record's zone (with an optional hemisphere or band
+  // letter) and hemisphere in fields of their own.
+  Column zoneColumn, hemisphereColumn;
 
   bool blankDelimited() const { return delimiter == ' '; }
   bool columns() const { return first.set(); }
@@ -58,7 +67,8 @@ struct FileFormat {
   bool original() const {
     return delimiter == ',' && !quotes && !decimalComma && !columns() &&
            (form == NumberForm::Decimal || form == NumberForm::Dms) && !westPositive && !wrapLongitude &&
-           skip == 0 && comment.empty() && badLines == BadLines::Convert && !lfLineEnds && !utf8Degree;
+           skip == 0 && comment.empty() && badLines == BadLines::Convert && !lfLineEnds && !utf8Degree && zone == 0 &&
+           !exceptions && !hemisphereField && !zoneColumn.set() && !hemisphereColumn.set();
   }
 };
 

@@ -38,7 +38,8 @@ struct Coordinates {
   bool unclosed = false;
   std::size_t aBegin = 0, aEnd = 0, bBegin = 0, bEnd = 0;
   std::string_view a[3], b[3];
-  std::string scratch[6];
+  std::string_view zone, hemisphere;  // to-geo: the zone and hemisphere fields, when the format has them
+  std::string scratch[8];
   bool aFirst = true;  // A comes before B in the record
 };
 
@@ -77,7 +78,16 @@ class Reader {
     };
     take(ia, c.aPresent, c.aBegin, c.aEnd, c.a, c.scratch);
     take(ib, c.bPresent, c.bBegin, c.bEnd, c.b, c.scratch + 3);
-    return c.aPresent && c.bPresent;
+    bool extras = true;
+    if (f_.format.zoneColumn.set()) {
+      extras = extras && f_.zoneField < fields.size();
+      if (f_.zoneField < fields.size()) c.zone = FieldText(record, fields[f_.zoneField], c.scratch[6]);
+    }
+    if (f_.format.hemisphereColumn.set()) {
+      extras = extras && f_.hemisphereField < fields.size();
+      if (f_.hemisphereField < fields.size()) c.hemisphere = FieldText(record, fields[f_.hemisphereField], c.scratch[7]);
+    }
+    return c.aPresent && c.bPresent && extras;
   }
 
   GeoFieldRead ReadAngle(const std::string_view* t, Axis axis) const {
@@ -104,7 +114,54 @@ GeoRecord ReadGeo(const FormattedLine& f, const Coordinates& c) {
   if (f.format.wrapLongitude && lon.value > 180.0 && lon.value <= 360.0) lon.value = lon.value - 360.0;
   if (f.format.westPositive) lon.value = -lon.value;
   const FindingKind malformed = f.format.form == NumberForm::Decimal ? FindingKind::NotANumber : FindingKind::NotDms;
-  return c.aFirst ? CheckGeoPair(lon, lat, false, malformed) : CheckGeoPair(lat, lon, true, malformed);
+  const int zone = f.format.zone > 0 ? f.format.zone : f.format.exceptions ? -1 : 0;
+  return c.aFirst ? CheckGeoPair(lon, lat, false, malformed, zone) : CheckGeoPair(lat, lon, true, malformed, zone);
+}
+
+// The latitude bands' letters from 80 S, 8 degrees each (X: 12).
+constexpr std::string_view kBands = "CDEFGHJKLMNPQRSTUVWX";
+
+// A record's zone as its zone and hemisphere fields (or the run's settings)
+// give it, with their findings.
+struct RecordZone {
+  double zone = 0;
+  bool south = false;
+  char band = 0;  // a band letter other than N and S
+};
+
+RecordZone ReadRecordZone(const FormattedLine& f, const Coordinates& c, LineCheck& check) {
+  RecordZone z{f.zone, f.south, 0};
+  bool letterGiven = false;
+  using S = FindingSubject;
+  if (f.format.zoneColumn.set()) {
+    const std::string_view t = TrimFieldBlanks(c.zone);
+    std::size_t digits = 0;
+    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+    const std::string_view rest = TrimFieldBlanks(t.substr(digits));
+    const char letter = rest.size() == 1 ? static_cast<char>(rest[0] >= 'a' && rest[0] <= 'z' ? rest[0] - 32 : rest[0]) : 0;
+    z.zone = ParseLeadingNumber(t);
+    const bool band = letter != 0 && letter != 'N' && letter != 'S' && kBands.find(letter) != std::string_view::npos;
+    if (digits == 0 || (!rest.empty() && letter != 'N' && letter != 'S' && !band)) {
+      check.add(FindingKind::NotANumber, S::ZoneField, z.zone);
+    } else if (letter != 0) {
+      letterGiven = true;
+      z.south = letter == 'S' || (band && letter < 'N');
+      if (band) z.band = letter;
+    }
+    if (!IsGridZone(z.zone)) check.add(FindingKind::OutsideUtm, S::ZoneField, z.zone);
+  }
+  if (!letterGiven && f.format.hemisphereColumn.set()) {
+    std::string h(TrimFieldBlanks(c.hemisphere));
+    for (char& ch : h) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    if (h == "n" || h == "north") {
+      z.south = false;
+    } else if (h == "s" || h == "south") {
+      z.south = true;
+    } else {
+      check.add(FindingKind::NotANumber, S::HemisphereField, 0);
+    }
+  }
+  return z;
 }
 
 struct GridValues {
@@ -118,9 +175,6 @@ GridValues ReadGrid(const FormattedLine& f, const Coordinates& c) {
   bool badX = false, badY = false;
   g.x = reader.ReadGrid(c.a[0], badX);
   g.y = reader.ReadGrid(c.b[0], badY);
-  const LatLon ll = UTMXYToLatLon(g.x, g.y, f.zone, f.south);
-  g.lonDeg = RadToDeg(ll.lon);
-  g.latDeg = RadToDeg(ll.lat);
   using S = FindingSubject;
   if (c.aFirst) {
     if (badX) g.check.add(FindingKind::NotANumber, S::Easting, g.x);
@@ -129,7 +183,17 @@ GridValues ReadGrid(const FormattedLine& f, const Coordinates& c) {
     if (badY) g.check.add(FindingKind::NotANumber, S::Northing, g.y);
     if (badX) g.check.add(FindingKind::NotANumber, S::Easting, g.x);
   }
-  CheckUtmValues(g.check, g.x, g.y, f.zone, g.latDeg, g.lonDeg);
+  const RecordZone z = ReadRecordZone(f, c, g.check);
+  const LatLon ll = UTMXYToLatLon(g.x, g.y, z.zone, z.south);
+  g.lonDeg = RadToDeg(ll.lon);
+  g.latDeg = RadToDeg(ll.lat);
+  CheckUtmValues(g.check, g.x, g.y, z.zone, g.latDeg, g.lonDeg);
+  if (z.band != 0) {
+    const double south = -80.0 + 8.0 * static_cast<double>(kBands.find(z.band));
+    const double north = z.band == 'X' ? 84.0 : south + 8.0;
+    const bool inside = g.latDeg >= south && (z.band == 'X' ? g.latDeg <= north : g.latDeg < north);
+    if (!inside) g.check.add(FindingKind::OutsideUtm, S::LatitudeBand, g.latDeg);
+  }
   return g;
 }
 
@@ -183,15 +247,21 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   }
   // Copied as read: a quote that never closes, a record that lacks a chosen
   // field, and with Copy a record whose fields cannot be read.
+  // The fields to-utm adds, left empty.
+  auto emptyAdded = [&] {
+    if (!toUtm) return;
+    out.push_back(d);
+    if (format.hemisphereField) out.push_back(d);
+  };
   auto copyAsRead = [&] {
-    if (toUtm) out.push_back(d);
+    emptyAdded();
     out.append(record);
     out.append(lineEnd());
   };
   if (c.unclosed) {
     // The record runs to the end of the file, its last line end included:
     // copied as it is, nothing added.
-    if (toUtm) out.push_back(d);
+    emptyAdded();
     out.append(record);
     return Bit(FindingKind::UnclosedQuote);
   }
@@ -211,6 +281,10 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
     const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
     if (!empty) AppendSignedNumber(out, g.zone, false);
     out.push_back(d);
+    if (format.hemisphereField) {
+      if (!empty) out.push_back(g.latDeg < 0 ? 'S' : 'N');
+      out.push_back(d);
+    }
     auto easting = [&] {
       const std::size_t at = out.size();
       if (!empty) AppendSignedRounded(out, u.xxx, FileGridDecimals, false);
@@ -347,6 +421,11 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
             return aText();
           case FindingSubject::Northing:
             return bText();
+          case FindingSubject::ZoneField:
+          case FindingSubject::LatitudeBand:
+            return c.zone;
+          case FindingSubject::HemisphereField:
+            return c.hemisphere;
           default:
             return record;
         }
@@ -369,6 +448,10 @@ std::string FormattedLine::Header(std::string_view header) const {
   if (toUtm) {
     out += name("zone", quoted);
     out.push_back(format.delimiter);
+    if (format.hemisphereField) {
+      out += name("hemisphere", quoted);
+      out.push_back(format.delimiter);
+    }
   }
   if (!format.columns()) {
     out.append(header);

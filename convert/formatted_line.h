@@ -26,6 +26,9 @@ struct FormattedLine {
   bool skipLead = false;
   bool swapped = false;
   std::size_t firstField = 0, secondField = 1;
+  // to-geo: the fields (0-based) of each record's zone and hemisphere, when
+  // the format names them (zoneColumn, hemisphereColumn).
+  std::size_t zoneField = 0, hemisphereField = 0;
   // to-geo: the zone and hemisphere, and the written form (Decimal or Dms).
   double zone = 0;
   bool south = false;

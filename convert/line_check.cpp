@@ -15,11 +15,14 @@ GeoRecord ReadGeoPair(std::string_view first, std::string_view second, bool latF
   return CheckGeoPair(a, b, latFirst, dms ? FindingKind::NotDms : FindingKind::NotANumber);
 }
 
-GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFirst, FindingKind malformed) {
+GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFirst, FindingKind malformed,
+                       int zone) {
   GeoRecord r;
   r.latDeg = latFirst ? a.value : b.value;
   r.lonDeg = latFirst ? b.value : a.value;
-  r.zone = geodesy::UTMZoneOfLongitude(r.lonDeg);
+  r.zone = zone > 0    ? zone
+           : zone < 0 ? geodesy::UTMZoneWithExceptions(r.latDeg, r.lonDeg)
+                      : geodesy::UTMZoneOfLongitude(r.lonDeg);
   LineCheck& c = r.check;
   using S = FindingSubject;
   // In the order of the fields, so that a kind names the first field with it.
@@ -37,7 +40,11 @@ GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFir
   // Beyond the globe, the grid's own limits say nothing more.
   if (c.kinds & Bit(FindingKind::OutOfRange)) return r;
   if (!InUtmBand(r.latDeg)) c.add(FindingKind::OutsideUtm, S::Latitude, r.latDeg);
-  if (!InUtmZones(r.zone)) c.add(FindingKind::OutsideUtm, S::Zone, r.zone);
+  if (zone > 0) {
+    if (!NearZoneMeridian(r.lonDeg, r.zone)) c.add(FindingKind::OutsideUtm, S::Longitude, r.lonDeg);
+  } else if (!InUtmZones(r.zone)) {
+    c.add(FindingKind::OutsideUtm, S::Zone, r.zone);
+  }
   return r;
 }
 

@@ -82,7 +82,11 @@ struct GeoRecord {
 GeoRecord ReadGeoPair(std::string_view first, std::string_view second, bool latFirst, bool dms);
 // The checks of two fields read in field order (a first); malformed is the
 // kind of a field the form did not fit.
-GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFirst, FindingKind malformed);
+// zone: the zone the point is projected in; 0 for its longitude's own,
+// -1 for the standard exceptions. A given zone is checked by the distance from
+// its central meridian.
+GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFirst, FindingKind malformed,
+                       int zone = 0);
 // The same for a record line cut into f; a short line gets short-line only.
 GeoRecord ReadGeoRecord(const RecordFields& f, bool latFirst, bool dms);
 

@@ -49,11 +49,11 @@ GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_v
 }
 
 GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, NumberForm form,
-                                   bool decimalComma) {
+                                   bool decimalComma, int zone) {
   const GeoFieldRead lon = ReadFormField(longitudeText, Axis::Longitude, form, decimalComma);
   const GeoFieldRead lat = ReadFormField(latitudeText, Axis::Latitude, form, decimalComma);
   const GeoRecord g =
-      CheckGeoPair(lon, lat, false, form == NumberForm::Decimal ? FindingKind::NotANumber : FindingKind::NotDms);
+      CheckGeoPair(lon, lat, false, form == NumberForm::Decimal ? FindingKind::NotANumber : FindingKind::NotDms, zone);
   return PointOf(g, longitudeText, latitudeText, decimalComma ? "," : ".");
 }
 

@@ -35,8 +35,10 @@ GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_v
                                    std::string_view decimalSeparator);
 // The same for texts in one of a file's number forms (not DmsFields), read
 // with "," as the decimal mark when decimalComma (as the results then are).
+// zone: the zone to project in (0: the longitude's own, -1: the standard
+// exceptions), as CheckGeoPair takes it.
 GeoToUTMPoint ConvertPointGeoToUTM(std::string_view longitudeText, std::string_view latitudeText, NumberForm form,
-                                   bool decimalComma);
+                                   bool decimalComma, int zone = 0);
 
 // The box whose text is not a number.
 enum class PointField { Easting, Northing, Zone };

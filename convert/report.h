@@ -36,6 +36,9 @@ enum class FindingSubject : std::uint8_t {
   Zone,               // the run's zone (line 0), or the zone a longitude gives
   ComputedLatitude,   // the latitude a UTM record converts to
   ComputedLongitude,  // ... and its longitude
+  ZoneField,          // a record's zone field (a zone column)
+  HemisphereField,    // a record's hemisphere field
+  LatitudeBand,       // the latitude a UTM record converts to, against its zone field's band letter
 };
 
 struct Finding {

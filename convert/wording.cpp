@@ -94,6 +94,15 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
                                   "central meridian"),
                   MaxDegreesFromMeridian};
         case FindingSubject::Longitude:
+          // A point projected in a zone given for all of them.
+          return {true, TARVOLA_TR_NOOP("is more than %4 degrees from the central meridian of the zone it is "
+                                        "projected in"),
+                  MaxDegreesFromMeridian};
+        case FindingSubject::ZoneField:
+          return {true, TARVOLA_TR_NOOP("is not a zone from %4 to %5"), FirstZone, LastZone};
+        case FindingSubject::LatitudeBand:
+          return {false, TARVOLA_TR_NOOP("the point converts to latitude %3, outside the band of its zone %2")};
+        case FindingSubject::HemisphereField:
         case FindingSubject::Line:
           break;
       }
@@ -123,6 +132,12 @@ const char* SubjectText(FindingSubject s) {
       return TARVOLA_TR_NOOP("computed latitude");
     case FindingSubject::ComputedLongitude:
       return TARVOLA_TR_NOOP("computed longitude");
+    case FindingSubject::ZoneField:
+      return TARVOLA_TR_NOOP("zone");
+    case FindingSubject::HemisphereField:
+      return TARVOLA_TR_NOOP("hemisphere");
+    case FindingSubject::LatitudeBand:
+      return TARVOLA_TR_NOOP("latitude band");
     case FindingSubject::Line:
       break;
   }

@@ -24,4 +24,15 @@ double UTMZoneOfLongitude(double longitude) {
   return std::floor((longitude + 180.0) / 6.0) + 1.0;
 }
 
+double UTMZoneWithExceptions(double latitude, double longitude) {
+  if (latitude >= 56.0 && latitude < 64.0 && longitude >= 3.0 && longitude < 12.0) return 32.0;
+  if (latitude >= 72.0 && latitude <= 84.0 && longitude >= 0.0 && longitude < 42.0) {
+    if (longitude < 9.0) return 31.0;
+    if (longitude < 21.0) return 33.0;
+    if (longitude < 33.0) return 35.0;
+    return 37.0;
+  }
+  return UTMZoneOfLongitude(longitude);
+}
+
 }  // namespace tarvola::geodesy

@@ -27,6 +27,11 @@ double UTMCentralMeridian(double zone);
 // Zone number (an integer-valued double) of a longitude in degrees:
 // floor((longitude + 180) / 6) + 1, unclamped (180 gives 61, -181 gives 0).
 double UTMZoneOfLongitude(double longitude);
+// The zone of a point with the standard exceptions: southwest Norway
+// (56 N up to 64 N, 3 E up to 12 E) is zone 32, Svalbard (72 N to 84 N) zones
+// 31, 33, 35 and 37 (0-9, 9-21, 21-33, 33-42 E, each with its lower bound);
+// elsewhere UTMZoneOfLongitude.
+double UTMZoneWithExceptions(double latitude, double longitude);
 
 // Length of the meridian arc from the equator to latitude phi (radians), in metres.
 double ArcLengthOfMeridian(double phi);

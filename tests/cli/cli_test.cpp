@@ -390,6 +390,74 @@ TEST(Cli, FileFormatUsageErrors) {
   EXPECT_EQ(ran.out, "30;439576,0118;4474011,1821;North\n");
 }
 
+TEST(Cli, ZonesAsSurveyorsUseThem) {
+  tarvola::testing::TempDir dir;
+  // A forced zone against the computed one on both sides of an edge.
+  const struct { const char* lon; std::vector<std::string> extra; std::string out; int status; } points[] = {
+      {"11.99", {}, "32,714267.7356,5542915.3012,North\n", 0},
+      {"12.01", {}, "33,285732.2644,5542915.3012,North\n", 0},
+      {"12.01", {"--zone", "32"}, "32,715700.7367,5542972.8316,North\n", 0},
+      {"11.99", {"--zone", "33"}, "33,284299.2633,5542972.8316,North\n", 0},  // the mirror image
+      {"25", {"--zone", "32"}, "32,1643914.5443,5662458.5245,North\n", 3},  // 16 degrees off: flagged
+  };
+  for (const auto& p : points) {
+    std::vector<std::string> args = {"point", "to-utm", p.lon, "50"};
+    args.insert(args.end(), p.extra.begin(), p.extra.end());
+    const Ran ran = RunCli(dir.path(), args);
+    EXPECT_EQ(ran.out, p.out) << p.lon;
+    EXPECT_EQ(ran.status, p.status) << ran.err;
+  }
+  EXPECT_EQ(RunCli(dir.path(), {"point", "to-utm", "5", "60", "--exceptions"}).out.substr(0, 3), "32,");
+
+  // to-utm --hemisphere, then to-geo with the columns, across zones and both
+  // hemispheres: back to the input.
+  const std::string input = "A,11.99,50.0\r\nB,12.01,50.0\r\nC,151.2093,-33.8688\r\nD,-0.0001,-0.0001\r\n";
+  WriteFileBytes(dir / "pts.csv", input);
+  Ran ran = RunCli(dir.path(), {"to-utm", "--lead", "--hemisphere", "pts.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ReadFileBytes(dir / "pts_UTM.csv").substr(0, 32), "32,N,A,714267.736,5542915.301,\r\n");
+  ran = RunCli(dir.path(), {"to-geo", "--zone-column", "1", "--hemisphere-column", "2", "--easting", "4",
+                            "--northing", "5", "pts_UTM.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  std::istringstream back(ReadFileBytes(dir / "pts_UTM_GEO.csv")), in(input);
+  for (std::string got, want; std::getline(in, want) && std::getline(back, got);) {
+    std::vector<std::string> g, w;
+    for (std::stringstream ss(got); std::getline(ss, got, ',');) g.push_back(got);
+    for (std::stringstream ss(want); std::getline(ss, want, ',');) w.push_back(want);
+    ASSERT_GE(g.size(), 5u);
+    EXPECT_NEAR(std::stod(g[3]), std::stod(w[1]), 1e-7) << w[0];
+    EXPECT_NEAR(std::stod(g[4]), std::stod(w[2]), 1e-7) << w[0];
+  }
+
+  // A zone column with letters: hemispheres, bands, and what is not a zone.
+  WriteFileBytes(dir / "zones.csv",
+                 "z,e,n\r\n32N,500000,5000000\r\n33s,500000,5000000\r\n34,500000,5000000\r\n"
+                 "33U,500000,5500000\r\n34C,500000,5000000\r\n61,500000,5000000\r\n33I,500000,5000000\r\n"
+                 "abc,500000,5000000\r\n33 S,500000,5000000\r\n");
+  ran = RunCli(dir.path(), {"to-geo", "--header", "--zone-column", "z", "--easting", "e", "--northing", "n",
+                            "--report", "zones.csv"});
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  EXPECT_EQ(ReadFileBytes(dir / "zones_GEO.csv"),
+            "z,longitude,latitude\r\n32N,9,45.1534772\r\n33s,15,-45.1534772\r\n34,21,45.1534772\r\n"
+            "33U,15,49.6525429\r\n34C,21,-45.1534772\r\n61,183,45.1534772\r\n33I,15,45.1534772\r\n"
+            "abc,-183,45.1534772\r\n33 S,15,-45.1534772\r\n");
+  const std::vector<std::pair<std::uint64_t, std::string>> findings = {
+      {6, "outside-utm"}, {7, "outside-utm"}, {8, "not-a-number"}, {9, "not-a-number"}, {9, "outside-utm"}};
+  EXPECT_EQ(PrintedFindingList(ran.err, "zones.csv"), findings) << ran.err;
+
+  // Usage errors.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"to-utm", "--zone", "61", "pts.csv"},
+           {"to-utm", "--zone", "33.5", "pts.csv"},
+           {"to-utm", "--zone", "33", "--exceptions", "pts.csv"},
+           {"to-geo", "--zone", "33", "--zone-column", "1", "--easting", "2", "--northing", "3", "pts.csv"},
+           {"to-geo", "--zone-column", "1", "pts.csv"},
+           {"point", "to-utm", "--zone", "0", "1", "2"},
+       }) {
+    EXPECT_EQ(RunCli(dir.path(), args).status, 2) << args[1] << " " << args[2] << " " << args[3];
+  }
+}
+
 TEST(Cli, UsageErrorsAndPointStatuses) {
   tarvola::testing::TempDir dir;
   WriteFileBytes(dir / "a.csv", "1,2\n");

@@ -87,5 +87,22 @@ TEST(RoundTrip, ForwardThenInverseInsideEveryZone) {
   }
 }
 
+// The exception zones at their corners: each latitude interval and each
+// longitude interval holds its lower bound and not its upper one, except
+// Svalbard's latitude, which holds 84.
+TEST(ZoneRule, TheNorwayAndSvalbardExceptionsAtTheirCorners) {
+  const struct { double lat, lon, zone; } cases[] = {
+      {56.0, 3.0, 32},     {56.0, 2.999999, 31}, {55.999999, 3.0, 31}, {63.999999, 11.999999, 32},
+      {64.0, 5.0, 31},     {60.0, 12.0, 33},     {60.0, 6.5, 32},
+      {72.0, 0.0, 31},     {71.999999, 5.0, 31}, {72.0, -0.000001, 30}, {84.0, 8.999999, 31},
+      {84.000001, 5.0, 31}, {78.0, 9.0, 33},    {78.0, 20.999999, 33}, {78.0, 21.0, 35},
+      {78.0, 32.999999, 35}, {78.0, 33.0, 37},  {78.0, 41.999999, 37}, {78.0, 42.0, 38},
+      {78.0, 11.0, 33},    {-60.0, 5.0, 31},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UTMZoneWithExceptions(c.lat, c.lon), c.zone) << c.lat << ", " << c.lon;
+  }
+}
+
 }  // namespace
 }  // namespace tarvola::geodesy
