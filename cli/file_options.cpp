@@ -220,8 +220,8 @@ convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOp
     f.exceptions = run.exceptions;
     f.hemisphereField = run.hemisphereField;
   } else {
-    if (!run.zoneColumn.empty() && !run.zone.empty()) return Fail("give --zone or --zone-column, not both");
-    if (run.zoneColumn.empty() && run.zone.empty()) return Fail("--zone (or --zone-column) is required");
+    if (!run.zoneColumn.empty() && run.zone) return Fail("give --zone or --zone-column, not both");
+    if (run.zoneColumn.empty() && !run.zone) return Fail("--zone (or --zone-column) is required");
     if ((!run.zoneColumn.empty() || !run.hemisphereColumn.empty()) && run.first.empty()) {
       return Fail("--zone-column and --hemisphere-column need --easting and --northing");
     }
@@ -273,7 +273,7 @@ convert::UTMToGeoFileOptions UtmToGeoOptions(const FileRunOptions& run) {
   o.format = *FileFormatOf(run);
   o.dms = o.format.form == convert::NumberForm::Dms;
   o.south = run.south;
-  o.zoneText = run.zone;
+  o.zoneText = run.zone.value_or("");
   o.decimalSeparator = ".";
   return o;
 }
@@ -307,7 +307,8 @@ void Unmark(std::string& s) {
 
 void UnmarkAll(FileRunOptions& run) {
   for (std::string& f : run.files) Unmark(f);
-  for (std::string* s : {&run.zone, &run.threads, &run.delimiter, &run.form, &run.badLines, &run.lineEnds,
+  if (run.zone) Unmark(*run.zone);
+  for (std::string* s : {&run.threads, &run.delimiter, &run.form, &run.badLines, &run.lineEnds,
                          &run.comment, &run.skip, &run.first, &run.second, &run.forcedZone, &run.zoneColumn,
                          &run.hemisphereColumn}) {
     Unmark(*s);

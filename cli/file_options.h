@@ -19,7 +19,7 @@ enum class Direction { ToUtm, ToGeo };
 struct FileRunOptions {
   std::vector<std::string> files;
   bool header = false, lead = false, swapped = false, dms = false, south = false;
-  std::string zone;
+  std::optional<std::string> zone;  // to-geo's --zone, as given (empty is a zone text too)
   std::optional<std::string> output;  // "-": standard output
   std::string threads;                // as given; ThreadCount reads it
   bool report = false, quiet = false;
