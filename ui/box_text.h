@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "textformat/number_text.h"
+
 namespace tarvola::ui {
 
 inline std::string ToCodePage(const QString& text) { return text.toLatin1().toStdString(); }
@@ -17,6 +19,17 @@ inline QString FromCodePage(const std::string& bytes) {
 }
 inline QString FromUtf8(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// A longitude or latitude box's text as the core reads it: a whole decimal
+// number in the user's locale form (13,4 where the decimal separator is a
+// comma) in the "." form, everything else (a DMS text, a doubtful text) as it
+// stands, for the core to read and flag as it always does.
+inline QString GeoBoxText(const QString& text, bool dms, const QString& decimalSeparator) {
+  if (dms || decimalSeparator == "." || !text.contains(decimalSeparator)) return text;
+  if (!textformat::ParseLocaleNumber(ToUtf8(text), ToUtf8(decimalSeparator))) return text;
+  QString dotted = text;
+  return dotted.replace(decimalSeparator, ".");
 }
 
 }  // namespace tarvola::ui

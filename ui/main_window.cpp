@@ -125,6 +125,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setFont(FormFont(8.25));
   // 9855 x 7275 twips, fixed: the form is laid out for exactly this size.
   setFixedSize(657, 485);
+  // A window that cannot grow offers no maximise button.
+  setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   buildControls();
   batch_ = new BatchSupervisor(this);
   browser_ = new FileBrowser(control<QComboBox>("Drive1"), control<QListWidget>("Dir1"),
@@ -356,6 +358,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
   }
+  if (event->type() == QEvent::MouseButtonRelease) {
+    // A box that still holds its caption selects it on a click too, so that
+    // typing replaces it instead of landing inside it ("Zo33ne").
+    const FormControl* entry = FindControl(box->objectName());
+    if (entry && entry->caption && box->text() == Caption(*entry) && !box->hasSelectedText()) {
+      QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   if (!isPointBox(box)) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -468,7 +479,8 @@ void MainWindow::finishPaste(const PasteResult& r) {
 void MainWindow::convertPointToUTM() {
   const std::string sep = decimalSeparator();
   const convert::GeoToUTMPoint r =
-      convert::ConvertPointGeoToUTM(ToCodePage(longitudeBox_->text()), ToCodePage(latitudeBox_->text()),
+      convert::ConvertPointGeoToUTM(ToCodePage(GeoBoxText(longitudeBox_->text(), dmsBox_->isChecked(), QLocale().decimalPoint())),
+                                    ToCodePage(GeoBoxText(latitudeBox_->text(), dmsBox_->isChecked(), QLocale().decimalPoint())),
                                     dmsBox_->isChecked(), sep);
   SetBoxText(pointZoneBox_, FromUtf8(r.zoneText));
   SetBoxText(eastingBox_, FromUtf8(r.eastingText));
@@ -566,6 +578,10 @@ void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<cons
   }
   const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r->outputPath));
   ShowInLabel(outputLabel_, ShownPath(outputPath));
+  // What the note picture shows, for screen readers too.
+  outputLabel_->setAccessibleDescription(
+      r->records == 1 ? tr("Done: 1 line written.")
+                      : tr("Done: %1 lines written.").arg(QLocale().toString(qulonglong(r->records))));
   noteImage_->show();
   // The new file shows up in the list (same pattern: only a folder change
   // takes up a new "csv File" state).

@@ -64,7 +64,9 @@ PasteResult ConvertPastedList(const QString& text, PointRow row, const PasteSett
     QStringList fields = {a, b};
     const QString where = Tr("Line %1").arg(number);
     if (row == PointRow::Geographic) {
-      const convert::GeoToUTMPoint p = convert::ConvertPointGeoToUTM(ToCodePage(first), ToCodePage(second), s.dms, sep);
+      const convert::GeoToUTMPoint p =
+          convert::ConvertPointGeoToUTM(ToCodePage(GeoBoxText(first, s.dms, s.decimalSeparator)),
+                                        ToCodePage(GeoBoxText(second, s.dms, s.decimalSeparator)), s.dms, sep);
       fields << FromUtf8(p.zoneText) << FromUtf8(p.eastingText) << FromUtf8(p.northingText)
              << (p.hemisphere == convert::Hemisphere::South ? "South" : "North");
       for (const convert::Finding& f : p.findings) note(where + ": " + DescribePointFinding(f, true));

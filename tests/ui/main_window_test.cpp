@@ -251,6 +251,8 @@ class MainWindowTest : public QObject {
                                     << QStringList{"56", "334368.6336", "6250948.3456"} << true;
     QTest::newRow("comma locale") << "de_DE" << "151.2093" << "-33.8688" << false
                                   << QStringList{"56", "334368,6336", "6250948,3456"} << true;
+    QTest::newRow("comma locale, comma typed") << "de_DE" << "13,4" << "52,5" << false
+                                               << QStringList{"33", "391390,7313", "5817855,2405"} << false;
     QTest::newRow("Persian separator") << "fa_IR" << "151.2093" << "-33.8688" << false
                                        << QStringList{"56", "334368\u066b6336", "6250948\u066b3456"} << true;
     QTest::newRow("dms with marks") << "C" << "105\u00b0-30'-15\"" << "21\u00b0-01'-42.6\"" << true
@@ -691,6 +693,7 @@ class MainWindowTest : public QObject {
     QFile out(output);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), QByteArray("zone,lon,lat\r\n48,500000,0,\r\n"));
+    QCOMPARE(find<QLabel>("Label5")->accessibleDescription(), QString("Done: 1 line written."));
     QVERIFY(find<QWidget>("Image1")->isVisible());
 
     // Back to geographic, the zone column read as the lead: the zone box is
@@ -855,6 +858,20 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(east, Qt::LeftButton, {}, QPoint(10, east->height() / 2));
     QTest::qWait(20);
     QVERIFY(east->selectedText().isEmpty());
+    // A click into a box that still holds its caption selects it, as the
+    // keyboard does: typing replaces it.
+    click("Command6");
+    QLineEdit* zone = find<QLineEdit>("Text3");
+    zone->setText("Zone");
+    QTest::mouseClick(zone, Qt::LeftButton, {}, QPoint(10, zone->height() / 2));
+    QTRY_COMPARE(zone->selectedText(), QString("Zone"));
+    QTest::keyClicks(zone, "33");
+    QCOMPARE(zone->text(), QString("33"));
+  }
+
+  void aWindowThatCannotGrowOffersNoMaximise() {
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
   }
 
   void returnClicksTheFocusedButton_data() {
