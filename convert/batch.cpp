@@ -201,6 +201,7 @@ class ReportTally {
 
   void Run(const Finding& f) {
     Count(Bit(f.kind));
+    if (f.subject == FindingSubject::Zone) counts_.runZone = f.text;
     if (sink_) sink_(f);
   }
   void Header(const std::string& header) {

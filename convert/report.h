@@ -58,6 +58,9 @@ struct ReportCounts {
   std::array<std::uint64_t, kFindingKinds> byKind{};  // lines (and the run) with each kind
   std::uint64_t flaggedLines = 0;  // lines with at least one finding (not counting line 0)
   std::uint64_t lines = 0;         // lines of the input, the header included
+  // The run's own zone when it is not a UTM zone (a finding on line 0), as
+  // given: the summary says so before the lines.
+  std::string runZone;
 
   std::uint64_t of(FindingKind k) const { return byKind[static_cast<std::size_t>(k)]; }
   bool clean() const {

@@ -117,7 +117,16 @@ std::string ReportSummary(const ReportCounts& c) {
   if (c.clean()) {
     return "Report: no line needs a look (" + std::to_string(c.lines) + (c.lines == 1 ? " line)" : " lines)");
   }
-  std::string out = "Report: " + std::to_string(c.flaggedLines) + " of " + std::to_string(c.lines) +
+  // The run's own finding counts too: a zone that is not a UTM zone is said
+  // first, not left to the kinds.
+  std::string zone;
+  if (!c.runZone.empty()) {
+    std::string quoted = "\"";
+    quoted += EscapedText(c.runZone);
+    quoted += '"';
+    zone = FillPlaceholders(kRunZoneNotUtm, {quoted}) + "; ";
+  }
+  std::string out = "Report: " + zone + std::to_string(c.flaggedLines) + " of " + std::to_string(c.lines) +
                     (c.lines == 1 ? " line" : " lines") + (c.flaggedLines == 1 ? " needs" : " need") + " a look";
   std::string kinds;
   for (std::size_t k = 0; k < kFindingKinds; ++k) {

@@ -152,9 +152,11 @@ QString DescribeReportCounts(const convert::ReportCounts& c) {
     if (!c.byKind[k]) continue;
     kinds << Tr("%1 %2").arg(QLocale().toString(qulonglong(c.byKind[k])), KindInWords(FindingKind(k)));
   }
-  return Tr("%1 of %2 lines need a look: %3")
-      .arg(QLocale().toString(qulonglong(c.flaggedLines)), QLocale().toString(qulonglong(c.lines)),
-           kinds.join(Tr(", ")));
+  const QString counted = Tr("%1 of %2 lines need a look: %3")
+                             .arg(QLocale().toString(qulonglong(c.flaggedLines)), QLocale().toString(qulonglong(c.lines)),
+                                  kinds.join(Tr(", ")));
+  if (c.runZone.empty()) return counted;
+  return Worded(convert::kRunZoneNotUtm, {"\"" + FromCodePage(c.runZone) + "\""}) + "; " + counted;
 }
 
 }  // namespace tarvola::ui
