@@ -493,7 +493,7 @@ TEST(Cli, UsageErrorsAndPointStatuses) {
       // The point's longitude gives zone 61: said of the longitude, not of a typed zone.
       {{"point", "to-utm", "180", "10"}, 3, "outside-utm: longitude \"180\" gives zone 61, outside 1 to 60"},
       // A zone that is not a UTM zone: its finding on line 0, and the summary says it.
-      {{"to-geo", "--zone", "33.5", "a.csv"}, 3, "Report: the zone \"33.5\" is not a UTM zone; 0 of 1 line need a look"},
+      {{"to-geo", "--zone", "33.5", "a.csv"}, 3, "Report: the zone \"33.5\" is not a UTM zone; 1 of 1 line needs a look"},
       {{"to-geo", "--zone", "61", "a.csv"}, 3, "a.csv: outside-utm: the zone \"61\" is not a whole number from 1 to 60"},
   };
   for (const auto& c : cases) {
