@@ -73,6 +73,9 @@ void AddFileOptions(CLI::App& c, FileRunOptions& run, Direction direction) {
                "empty), copy (as read), stop (the file fails)");
   c.add_option("--line-ends", run.lineEnds, "Line ends written: crlf (the default) or lf");
   c.add_flag("--utf8", run.utf8, "Write the degree sign as UTF-8 (reading takes both)");
+  c.add_flag("--detect", run.detect,
+             "Find the format in the file's first 64 KiB (delimiter, quotes, decimal comma, comments, header, the "
+             "coordinate fields and their form); options given beside it win");
   c.add_option("-o,--output", run.output,
                "Write the output here instead (one FILE only; also atomically); '-' writes standard output");
   c.add_option("--threads", run.threads,
@@ -236,6 +239,33 @@ convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOp
     }
   }
   return f;
+}
+
+void ApplyDetected(FileRunOptions& run, const convert::DetectedFormat& d) {
+  const convert::FileFormat& f = d.format;
+  if (run.delimiter.empty() && f.delimiter != ',') {
+    run.delimiter = f.delimiter == '\t' ? "tab" : f.delimiter == ' ' ? "blank" : std::string(1, f.delimiter);
+  }
+  run.quotes = run.quotes || f.quotes;
+  run.decimalComma = run.decimalComma || f.decimalComma;
+  if (run.comment.empty()) run.comment = f.comment;
+  if (run.skip.empty() && f.skip) run.skip = std::to_string(f.skip);
+  run.header = run.header || d.header;
+  auto text = [](const convert::Column& c) { return c.number ? std::to_string(c.number) : c.name; };
+  if (run.first.empty() && run.second.empty() && !run.lead && !run.swapped) {
+    run.first = text(f.first);
+    run.second = text(f.second);
+  }
+  const char* forms[] = {"decimal", "dms", "dms-any", "ddmm", "ddmmss", "dms-fields"};
+  if (run.direction == Direction::ToUtm && run.form.empty() && !run.dms && f.form != convert::NumberForm::Decimal) {
+    run.form = forms[static_cast<int>(f.form)];
+  }
+  if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty() && f.zoneColumn.set()) {
+    run.zoneColumn = text(f.zoneColumn);
+  }
+  if (run.direction == Direction::ToGeo && run.hemisphereColumn.empty() && f.hemisphereColumn.set() && !run.south) {
+    run.hemisphereColumn = text(f.hemisphereColumn);
+  }
 }
 
 std::optional<int> ForcedZone(std::string_view text) {

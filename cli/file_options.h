@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/detect.h"
 
 namespace tarvola::cli {
 
@@ -31,6 +32,7 @@ struct FileRunOptions {
   // field; to-geo's zone and hemisphere columns.
   std::string forcedZone, zoneColumn, hemisphereColumn;
   bool exceptions = false, hemisphereField = false;
+  bool detect = false;  // the format found in the file's start, the options given winning
   Direction direction = Direction::ToUtm;
 };
 
@@ -41,6 +43,9 @@ std::optional<std::string> CheckFileOptions(const FileRunOptions& run);
 // --threads: a whole number, 0 for the default; one past what the engine
 // takes counts as what it takes. Nothing for a negative or non-numeric text.
 std::optional<unsigned> ThreadCount(std::string_view text);
+
+// Fills the settings the options leave unset from a detected format.
+void ApplyDetected(FileRunOptions& run, const convert::DetectedFormat& detected);
 
 // The format the options give, or what is wrong with them.
 convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOptions& run);

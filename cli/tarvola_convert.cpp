@@ -1,5 +1,8 @@
 // tarvola-convert: the window's four conversions for scripts and pipes. Files
 // are converted exactly as the window converts them, byte for byte.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,8 @@
 #include "cli/file_options.h"
 #include "cli/stop_signals.h"
 #include "convert/batch.h"
+#include "convert/detect.h"
+#include "convert/record_syntax.h"
 #include "convert/point.h"
 
 namespace {
@@ -76,13 +82,132 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-int RunFiles(const cli::FileRunOptions& run, bool toUtm) {
+// The first bytes of a file, or of standard input, that detection reads.
+struct FileHead {
+  std::string bytes;
+  bool complete = false;  // the whole input
+};
+
+std::optional<FileHead> ReadFileHead(const std::string& name, int fd) {
+  const int in = fd >= 0 ? fd : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return std::nullopt;
+  FileHead h;
+  h.bytes.resize(convert::kDetectBytes);
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(in, h.bytes.data() + got, h.bytes.size() - got);
+    if (n < 0 && errno == EINTR && cli::StopSignal() == 0) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{in, POLLIN, 0};
+      ::poll(&p, 1, 100);
+      if (cli::StopSignal() != 0) break;
+      continue;
+    }
+    if (n <= 0) {
+      h.complete = n == 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+    if (got == h.bytes.size()) break;
+  }
+  h.bytes.resize(got);
+  if (fd < 0) ::close(in);
+  return h;
+}
+
+// Standard input again for the run, its first bytes (read by detection)
+// first: a socket that a thread fills with them and then the rest.
+class Refeed {
+ public:
+  Refeed(std::string head, int from) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+    read_ = fds[0];
+    const int write = fds[1];
+    thread_ = std::thread([head = std::move(head), from, write] {
+      auto send = [write](const char* p, std::size_t n) {
+        while (n > 0) {
+          const ssize_t k = ::send(write, p, n, MSG_NOSIGNAL);
+          if (k < 0 && errno == EINTR) continue;
+          if (k <= 0) return false;
+          p += k;
+          n -= static_cast<std::size_t>(k);
+        }
+        return true;
+      };
+      if (send(head.data(), head.size())) {
+        char buf[1 << 16];
+        for (;;) {
+          const ssize_t n = ::read(from, buf, sizeof buf);
+          if (n < 0 && errno == EINTR && cli::StopSignal() == 0) continue;
+          if (n <= 0 || !send(buf, static_cast<std::size_t>(n))) break;
+        }
+      }
+      ::close(write);
+    });
+  }
+  ~Refeed() {
+    if (read_ >= 0) ::close(read_);
+    if (thread_.joinable()) thread_.join();
+  }
+  int fd() const { return read_; }
+
+ private:
+  int read_ = -1;
+  std::thread thread_;
+};
+
+// The file's options with what detection found; the options given win.
+// Nothing (and the reason printed) when the file does not say.
+std::optional<cli::FileRunOptions> DetectedOptions(const cli::FileRunOptions& run, const std::string& name,
+                                                   const FileHead& head) {
+  const convert::Detection d = convert::DetectFileFormat(
+      head.bytes, head.complete, run.direction == cli::Direction::ToUtm ? convert::Direction::ToUtm : convert::Direction::ToGeo);
+  if (!d.best) {
+    std::fprintf(stderr, "tarvola-convert: the format of %s was not found: %s\n", convert::PrintableName(name).c_str(),
+                 d.why.c_str());
+    return std::nullopt;
+  }
+  if (d.other) {
+    std::fprintf(stderr, "tarvola-convert: %s reads two ways; give the fields:\n  %s\n  %s\n",
+                 convert::PrintableName(name).c_str(), convert::OptionsLine(*d.best).c_str(),
+                 convert::OptionsLine(*d.other).c_str());
+    return std::nullopt;
+  }
+  cli::FileRunOptions detected = run;
+  cli::ApplyDetected(detected, *d.best);
+  if (const auto wrong = cli::CheckFileOptions(detected)) {
+    std::fprintf(stderr, "tarvola-convert: %s: the detected format does not fit the options given: %s\n",
+                 convert::PrintableName(name).c_str(), wrong->c_str());
+    return std::nullopt;
+  }
+  return detected;
+}
+
+int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
   bool failed = false, flagged = false;
-  for (const std::string& name : run.files) {
+  for (const std::string& name : given.files) {
     const bool stdinInput = name == "-";
+    cli::FileRunOptions run = given;
+    std::optional<Refeed> refeed;
+    if (given.detect) {
+      const auto head = ReadFileHead(name, stdinInput ? 0 : -1);
+      std::optional<cli::FileRunOptions> detected;
+      if (head) detected = DetectedOptions(given, name, *head);
+      if (head && stdinInput) refeed.emplace(head->bytes, 0);
+      if (!detected) {
+        if (!head) {
+          std::fprintf(stderr, "tarvola-convert: The input file %s cannot be read: %s.\n",
+                       convert::PrintableName(name).c_str(), std::strerror(errno));
+        }
+        failed = true;
+        continue;
+      }
+      run = *detected;
+    }
     convert::BatchSettings settings;
     settings.threads = *cli::ThreadCount(run.threads);
-    if (stdinInput) settings.inputFd = 0;
+    if (stdinInput) settings.inputFd = refeed ? refeed->fd() : 0;
     if (run.output && *run.output == "-") {
       settings.outputFd = 1;
     } else if (run.output) {
@@ -167,6 +292,62 @@ std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& 
   return {};
 }
 
+// tarvola-convert detect: per file the options line, the guesses, and the
+// first records as the format reads them.
+int DetectFiles(const std::vector<std::string>& files, const std::string& direction) {
+  bool failed = false;
+  for (const std::string& name : files) {
+    const auto head = ReadFileHead(name, name == "-" ? 0 : -1);
+    const std::string shown = convert::PrintableName(name);
+    if (!head) {
+      std::printf("%s: cannot be read: %s\n", shown.c_str(), std::strerror(errno));
+      failed = true;
+      continue;
+    }
+    std::optional<convert::Direction> dir;
+    if (direction == "to-utm") dir = convert::Direction::ToUtm;
+    if (direction == "to-geo") dir = convert::Direction::ToGeo;
+    const convert::Detection d = convert::DetectFileFormat(head->bytes, head->complete, dir);
+    if (!d.best) {
+      std::printf("%s: no format found: %s\n", shown.c_str(), d.why.c_str());
+      failed = true;
+      continue;
+    }
+    std::printf("%s: %s\n", shown.c_str(), convert::OptionsLine(*d.best).c_str());
+    if (d.other) {
+      std::printf("%s: %s\n  (it reads both ways: give the fields)\n", shown.c_str(),
+                  convert::OptionsLine(*d.other).c_str());
+      failed = true;
+    }
+    for (const std::string& u : d.best->unsure) std::printf("  guessed: %s\n", u.c_str());
+    // The first records, as the format reads them.
+    const convert::FileFormat& f = d.best->format;
+    const convert::RecordSyntax syntax = convert::RecordSyntax::Of(f);
+    std::size_t at = 0, shownRecords = 0, index = 0;
+    convert::RecordEnd end;
+    std::vector<convert::Field> fields;
+    while (at < head->bytes.size() && shownRecords < 5) {
+      convert::FindRecordEnd(head->bytes, at, syntax, head->complete, end);
+      const std::string_view record = std::string_view(head->bytes).substr(at, end.textEnd - at);
+      at = end.next;
+      const bool comment = !f.comment.empty() && record.find_first_not_of(" \t") != std::string_view::npos &&
+                           record.substr(record.find_first_not_of(" \t"), f.comment.size()) == f.comment;
+      if (comment || index++ < f.skip + (d.best->header ? 1 : 0) || record.empty()) continue;
+      convert::SplitFields(record, syntax, fields);
+      std::string line = "  ";
+      std::vector<std::string> texts;
+      for (const convert::Field& fl : fields) {
+        std::string scratch;
+        texts.emplace_back(convert::FieldText(record, fl, scratch));
+        line += (line.size() > 2 ? " | " : "") + convert::EscapedText(texts.back());
+      }
+      std::printf("%s\n", line.c_str());
+      shownRecords++;
+    }
+  }
+  return failed ? kFailed : kWritten;
+}
+
 // zoneTyped: the point's zone was given (to-geo), not taken from its longitude.
 int PrintFindings(const std::vector<convert::Finding>& findings, bool zoneTyped) {
   for (const convert::Finding& f : findings) {
@@ -198,6 +379,12 @@ int main(int argc, char** argv) {
   cli::AddFileOptions(*toUtm, utm, cli::Direction::ToUtm);
   CLI::App* toGeo = app.add_subcommand("to-geo", "Convert UTM easting/northing files to longitude/latitude");
   cli::AddFileOptions(*toGeo, geo, cli::Direction::ToGeo);
+
+  CLI::App* detect = app.add_subcommand("detect", "Print the options each file's format needs, and a preview");
+  std::vector<std::string> detectFiles;
+  std::string detectDirection;
+  detect->add_option("FILE", detectFiles, "Files to look at ('-' reads standard input)")->required();
+  detect->add_option("--direction", detectDirection, "to-utm or to-geo (default: what the fields say)");
 
   CLI::App* point = app.add_subcommand("point", "Convert one point and print it on standard output");
   point->require_subcommand(1, 1);
@@ -291,6 +478,14 @@ int main(int argc, char** argv) {
     std::printf("%s,%s\n", CodePageToUtf8(r->longitudeText).c_str(), CodePageToUtf8(r->latitudeText).c_str());
     if (!StandardOutputWritten()) return kFailed;
     return PrintFindings(r->findings, true);
+  }
+  if (*detect) {
+    for (std::string& f : detectFiles) cli::Unmark(f);
+    if (!detectDirection.empty() && detectDirection != "to-utm" && detectDirection != "to-geo") {
+      std::fprintf(stderr, "tarvola-convert: --direction takes to-utm or to-geo\n");
+      return kUsage;
+    }
+    return DetectFiles(detectFiles, detectDirection);
   }
   const cli::FileRunOptions& run = *toUtm ? utm : geo;
   if (const auto wrong = cli::CheckFileOptions(run)) {

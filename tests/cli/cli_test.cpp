@@ -274,6 +274,27 @@ TEST_P(CliFormatSample, BytesAndFindings) {
   EXPECT_EQ(ran.status, findings.empty() ? 0 : 3) << ran.err;
   EXPECT_EQ(ReadFileBytes(dir / "out.csv"), expected);
   EXPECT_EQ(PrintedFindingList(ran.err, r.at("input")), findings) << ran.err;
+  // Detected: only the settings no file shows are given beside --detect
+  // (line ends, degree sign, bad lines, longitude direction, zone and
+  // hemisphere, to-geo's written form).
+  {
+    const std::vector<std::string> words = Words(r.at("options"));
+    std::vector<std::string> detect = {words[0], "--detect"};
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      const bool value = w == "--line-ends" || w == "--bad-lines" || w == "--zone" || (words[0] == "to-geo" && w == "--form");
+      if (value) {
+        detect.push_back(w);
+        detect.push_back(words[++i]);
+      } else if (w == "--utf8" || w == "--west-positive" || w == "--wrap-longitude" || w == "--south") {
+        detect.push_back(w);
+      }
+    }
+    for (const std::string a : {"-o", "detected.csv", r.at("input").c_str()}) detect.push_back(a);
+    const Ran detected = RunCli(dir.path(), detect);
+    EXPECT_EQ(detected.status, findings.empty() ? 0 : 3) << detected.err;
+    EXPECT_EQ(ReadFileBytes(dir / "detected.csv"), expected) << "with --detect";
+  }
 #ifdef TARVOLA_BENCH
   // In tiny blocks on several threads: records (quoted ones across lines
   // too) never split, the same bytes.
@@ -456,6 +477,36 @@ TEST(Cli, ZonesAsSurveyorsUseThem) {
        }) {
     EXPECT_EQ(RunCli(dir.path(), args).status, 2) << args[1] << " " << args[2] << " " << args[3];
   }
+}
+
+TEST(Cli, DetectAndConvertWithWhatWasDetected) {
+  tarvola::testing::TempDir dir;
+  const std::string semi = "Nr;Name;Breite;Laenge\r\n1;Dom;50,941278;6,958281\r\n2;Hafen;53,5438;9,9661\r\n";
+  WriteFileBytes(dir / "semi.csv", semi);
+  Ran ran = RunCli(dir.path(), {"detect", "semi.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_NE(ran.out.find("semi.csv: to-utm --delimiter ';' --decimal-comma --header --lon 'Laenge' --lat 'Breite'"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_NE(ran.out.find("  1 | Dom | 50,941278 | 6,958281"), std::string::npos) << ran.out;
+  // --detect converts a file, and standard input with the bytes detection read.
+  ran = RunCli(dir.path(), {"to-utm", "--detect", "semi.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  const std::string want = "zone;Nr;Name;northing;easting\r\n32;1;Dom;5645279,727;356558,858\r\n"
+                           "32;2;Hafen;5933200,688;564016,883\r\n";
+  EXPECT_EQ(ReadFileBytes(dir / "semi_UTM.csv"), want);
+  ran = RunCli(dir.path(), {"to-utm", "--detect", "-"}, dir / "semi.csv");
+  EXPECT_EQ(ran.out, want) << ran.err;
+  // Options given beside it win.
+  ran = RunCli(dir.path(), {"to-utm", "--detect", "--line-ends", "lf", "-o", "-", "semi.csv"});
+  EXPECT_EQ(ran.out.substr(0, 31), "zone;Nr;Name;northing;easting\n3") << ran.err;
+  // A file that reads two ways fails, printing both.
+  WriteFileBytes(dir / "two.csv", "10.5,20.25\r\n11.5,21.25\r\n");
+  ran = RunCli(dir.path(), {"to-utm", "--detect", "two.csv"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.err.find("reads two ways"), std::string::npos) << ran.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "two_UTM.csv"));
+  EXPECT_EQ(RunCli(dir.path(), {"detect", "two.csv"}).status, 1);
 }
 
 TEST(Cli, UsageErrorsAndPointStatuses) {

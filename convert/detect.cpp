@@ -1,0 +1,420 @@
+#include "convert/detect.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "convert/field_read.h"
+#include "convert/record_syntax.h"
+#include "textformat/angle_forms.h"
+#include "textformat/number_text.h"
+
+namespace tarvola::convert {
+namespace {
+
+constexpr std::size_t kRecords = 200;
+using Row = std::vector<std::string>;
+
+std::string Lower(std::string_view t) {
+  std::string out(t);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return out;
+}
+
+// A header name as the lists have it: lower case, without quotes, blanks
+// and a unit in brackets ("Lat [deg]", "Lon (dec deg)").
+std::string NameKey(std::string_view name) {
+  std::string out;
+  int depth = 0;
+  for (const char c : Lower(name)) {
+    if (c == '[' || c == '(') ++depth;
+    if (depth == 0 && c != ' ' && c != '\t' && c != '"' && c != '\r' && c != '\n') out.push_back(c);
+    if ((c == ']' || c == ')') && depth > 0) --depth;
+  }
+  return out;
+}
+
+bool In(std::string_view key, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), key) != names.end();
+}
+bool LonName(std::string_view k) {
+  return In(k, {"lon", "long", "longitude", "lng", "stop_lon", "laenge", "l\xC3\xA4nge", "l\xE4nge", "longitud"});
+}
+bool LatName(std::string_view k) { return In(k, {"lat", "latitude", "stop_lat", "breite", "latitud"}); }
+bool EastName(std::string_view k) { return In(k, {"e", "east", "easting", "rechtswert", "este", "utm_x", "utmx"}); }
+bool NorthName(std::string_view k) { return In(k, {"n", "north", "northing", "hochwert", "norte", "utm_y", "utmy"}); }
+bool ZoneName(std::string_view k) { return In(k, {"zone", "utm_zone", "utmzone", "huso"}); }
+bool HemisphereName(std::string_view k) { return In(k, {"hemisphere", "hemi", "hemisferio"}); }
+// The degrees field of three ("LatD", "Lon_deg").
+bool DegreesOf(std::string_view k, bool (*axis)(std::string_view)) {
+  for (std::string_view suffix : {"_deg", "deg", "_d", "d"}) {
+    if (k.size() > suffix.size() && k.substr(k.size() - suffix.size()) == suffix &&
+        axis(k.substr(0, k.size() - suffix.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+char Delims(int i) { return std::array<char, 5>{',', ';', '\t', '|', ' '}[static_cast<std::size_t>(i)]; }
+
+struct Split {
+  RecordSyntax syntax;
+  std::vector<Row> rows;         // every non-comment record, its fields unquoted and trimmed
+  std::vector<std::size_t> raw;  // the record each row comes from
+};
+
+Split SplitAll(const std::vector<std::string_view>& records, const std::vector<bool>& comment, RecordSyntax s) {
+  Split out{s, {}, {}};
+  std::vector<Field> fields;
+  for (std::size_t i = 0; i < records.size() && out.rows.size() < kRecords + 1; ++i) {
+    if (comment[i] || records[i].empty()) continue;
+    SplitFields(records[i], s, fields);
+    Row row;
+    for (const Field& f : fields) {
+      std::string scratch;
+      row.emplace_back(TrimFieldBlanks(FieldText(records[i], f, scratch)));
+    }
+    out.rows.push_back(std::move(row));
+    out.raw.push_back(i);
+  }
+  return out;
+}
+
+// The field count most records have, and how many have it.
+std::pair<std::size_t, std::size_t> Modal(const Split& s) {
+  std::map<std::size_t, std::size_t> counts;
+  for (const Row& r : s.rows) ++counts[r.size()];
+  std::pair<std::size_t, std::size_t> best{0, 0};
+  for (const auto& [n, c] : counts) {
+    if (c > best.second || (c == best.second && n > best.first)) best = {n, c};
+  }
+  return best;
+}
+
+const NumberForm kForms[] = {NumberForm::Decimal, NumberForm::Dms, NumberForm::DmsAny, NumberForm::Ddmm,
+                             NumberForm::Ddmmss};
+
+// A field holds a number when any form reads it.
+bool AnyNumber(const std::string& t, bool decimalComma) {
+  if (t.empty()) return false;
+  for (const NumberForm f : kForms) {
+    for (const Axis a : {Axis::Longitude, Axis::Latitude}) {
+      const GeoFieldRead r = ReadFormField(t, a, f, decimalComma);
+      if (!r.malformed && !r.badLetter) return true;
+    }
+  }
+  return false;
+}
+
+struct ColumnFit {
+  NumberForm form = NumberForm::Decimal;
+  std::size_t lat = 0, lon = 0;  // values read in range as a latitude, a longitude
+};
+
+// How well each form reads a column as a latitude and as a longitude.
+std::array<ColumnFit, 5> FitAngles(const std::vector<Row>& data, std::size_t col, bool decimalComma) {
+  std::array<ColumnFit, 5> fits;
+  for (std::size_t k = 0; k < 5; ++k) {
+    fits[k].form = kForms[k];
+    for (const Row& r : data) {
+      if (col >= r.size()) continue;
+      const GeoFieldRead lat = ReadFormField(r[col], Axis::Latitude, kForms[k], decimalComma);
+      const GeoFieldRead lon = ReadFormField(r[col], Axis::Longitude, kForms[k], decimalComma);
+      if (!lat.malformed && !lat.badLetter && std::fabs(lat.value) <= 90.0) ++fits[k].lat;
+      if (!lon.malformed && !lon.badLetter && std::fabs(lon.value) <= 180.0) ++fits[k].lon;
+    }
+  }
+  return fits;
+}
+
+std::size_t GridFit(const std::vector<Row>& data, std::size_t col, bool decimalComma, double lo, double hi) {
+  std::size_t n = 0;
+  for (const Row& r : data) {
+    if (col >= r.size()) continue;
+    std::string scratch;
+    const std::string_view t = decimalComma ? TradeDecimalMarks(r[col], scratch) : std::string_view(r[col]);
+    if (!textformat::IsPlainNumber(t)) continue;
+    const double v = textformat::ParseLeadingNumber(t);
+    if (v >= lo && v <= hi) ++n;
+  }
+  return n;
+}
+
+bool DmsTriple(const std::vector<Row>& data, std::size_t col) {
+  std::size_t n = 0;
+  for (const Row& r : data) {
+    if (col + 2 < r.size() && textformat::ReadDmsParts(r[col], r[col + 1], r[col + 2])) ++n;
+  }
+  return !data.empty() && n * 10 >= data.size() * 9;
+}
+
+}  // namespace
+
+Detection DetectFileFormat(std::string_view head, bool complete, std::optional<Direction> direction) {
+  Detection d;
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  // Records with quotes honoured (a quote only opens a field), the last one
+  // left out when the head cuts it.
+  auto records = [&](RecordSyntax s) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    RecordEnd end;
+    while (at < head.size()) {
+      const bool found = FindRecordEnd(head, at, s, complete, end);
+      if (!found && !complete) break;
+      out.push_back(head.substr(at, end.textEnd - at));
+      at = end.next;
+    }
+    return out;
+  };
+  const bool anyQuote = head.find('"') != std::string_view::npos;
+
+  // Comment lines: the mark most of them start with.
+  std::string comment;
+  {
+    std::map<std::string, std::size_t> marks;
+    for (std::string_view r : records(RecordSyntax{})) {
+      const std::size_t i = r.find_first_not_of(" \t");
+      if (i == std::string_view::npos) continue;
+      for (std::string_view m : {"#", "%", "//"}) {
+        if (r.substr(i, m.size()) == m) ++marks[std::string(m)];
+      }
+    }
+    std::size_t most = 0;
+    for (const auto& [m, n] : marks) {
+      if (n > most) {
+        most = n;
+        comment = m;
+      }
+    }
+  }
+
+  // The delimiter that gives most records the same field count (2 or more).
+  Split best;
+  std::vector<std::string_view> bestRecords;
+  std::pair<std::size_t, std::size_t> bestModal{0, 0};
+  for (int i = 0; i < 5; ++i) {
+    const RecordSyntax s{Delims(i), anyQuote};
+    const std::vector<std::string_view> recs = records(s);
+    std::vector<bool> isComment(recs.size());
+    for (std::size_t k = 0; k < recs.size(); ++k) {
+      const std::size_t at = recs[k].find_first_not_of(" \t");
+      isComment[k] = !comment.empty() && at != std::string_view::npos && recs[k].substr(at, comment.size()) == comment;
+    }
+    Split split = SplitAll(recs, isComment, s);
+    const auto modal = Modal(split);
+    if (modal.first >= 2 && modal.second > bestModal.second) {
+      best = std::move(split);
+      bestRecords = recs;
+      bestModal = modal;
+    }
+  }
+  if (bestModal.first < 2) {
+    d.why = "no delimiter gives the records two fields or more";
+    return d;
+  }
+  DetectedFormat f;
+  f.format.delimiter = best.syntax.delimiter;
+  f.format.quotes = best.syntax.quotes;
+  f.format.comment = comment;
+  // Records before the first with the common field count are skipped.
+  std::size_t first = 0;
+  while (first < best.rows.size() && best.rows[first].size() != bestModal.first) ++first;
+  // The engine counts every record before the header, comments too.
+  f.format.skip = first > 0 && first < best.raw.size() ? best.raw[first] : 0;
+  std::vector<Row> rows(best.rows.begin() + static_cast<std::ptrdiff_t>(first), best.rows.end());
+  if (rows.empty()) {
+    d.why = "no records";
+    return d;
+  }
+  const std::size_t width = bestModal.first;
+  // Decimal commas: a delimiter other than ',' and numbers like 13,405.
+  bool decimalComma = false;
+  if (f.format.delimiter != ',') {
+    std::size_t comma = 0, dot = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      for (const std::string& v : rows[r]) {
+        if (v.find(',') != std::string::npos && textformat::IsPlainNumber(Lower(v).replace(v.find(','), 1, "."))) ++comma;
+        if (v.find('.') != std::string::npos && textformat::IsPlainNumber(v)) ++dot;
+      }
+    }
+    decimalComma = comma > dot;
+  }
+  f.format.decimalComma = decimalComma;
+  // A header: the first record has non-numbers where the later ones have numbers.
+  if (rows.size() > 1) {
+    for (std::size_t c = 0; c < width && !f.header; ++c) {
+      if (c >= rows[0].size() || AnyNumber(rows[0][c], decimalComma)) continue;
+      std::size_t numbers = 0;
+      for (std::size_t r = 1; r < rows.size(); ++r) numbers += c < rows[r].size() && AnyNumber(rows[r][c], decimalComma);
+      f.header = numbers * 2 > rows.size() - 1;
+    }
+  }
+  const std::vector<Row> data(rows.begin() + (f.header ? 1 : 0), rows.end());
+  // Most values must fit: a few bad ones are what the report is for.
+  const std::size_t enough = std::max<std::size_t>(1, (data.size() * 6 + 9) / 10);
+  std::vector<std::string> names(width);
+  if (f.header) {
+    for (std::size_t c = 0; c < width && c < rows[0].size(); ++c) names[c] = NameKey(rows[0][c]);
+  }
+  auto columnOf = [&](std::size_t c) {
+    Column col;
+    // By its name where the name reads plainly on a command line.
+    const bool plain = std::all_of(rows[0][c].begin(), rows[0][c].end(),
+                                   [](char ch) { return ch > ' ' && ch < 0x7F && ch != '"' && ch != '\''; });
+    if (f.header && !rows[0][c].empty() && plain) {
+      col.name = rows[0][c];
+    } else {
+      col.number = c + 1;
+    }
+    return col;
+  };
+  auto findName = [&](bool (*match)(std::string_view)) -> std::optional<std::size_t> {
+    for (std::size_t c = 0; c < width; ++c) {
+      if (match(names[c])) return c;
+    }
+    return std::nullopt;
+  };
+
+  // Geographic fields: by name, then three-field DMS, then by values.
+  auto geo = [&]() -> std::optional<DetectedFormat> {
+    DetectedFormat g = f;
+    g.direction = Direction::ToUtm;
+    auto lonDeg = findName([](std::string_view k) { return DegreesOf(k, LonName); });
+    auto latDeg = findName([](std::string_view k) { return DegreesOf(k, LatName); });
+    if (lonDeg && latDeg && DmsTriple(data, *lonDeg) && DmsTriple(data, *latDeg)) {
+      g.format.form = NumberForm::DmsFields;
+      g.format.first = columnOf(*lonDeg);
+      g.format.second = columnOf(*latDeg);
+      return g;
+    }
+    std::optional<std::size_t> lon = findName(LonName), lat = findName(LatName);
+    // The form that reads both fields best, within their ranges.
+    auto chooseForm = [&](std::size_t lo, std::size_t la) -> std::optional<NumberForm> {
+      const auto lonFits = FitAngles(data, lo, decimalComma), latFits = FitAngles(data, la, decimalComma);
+      std::size_t bestScore = 0;
+      std::optional<NumberForm> form;
+      for (std::size_t k = 0; k < 5; ++k) {
+        const std::size_t score = lonFits[k].lon + latFits[k].lat;
+        if (score > bestScore) {
+          bestScore = score;
+          form = kForms[k];
+        }
+      }
+      if (bestScore < enough) return std::nullopt;
+      return form;
+    };
+    if (lon && lat) {
+      if (const auto form = chooseForm(*lon, *lat)) {
+        g.format.form = *form;
+        g.format.first = columnOf(*lon);
+        g.format.second = columnOf(*lat);
+        return g;
+      }
+    }
+    // By values: adjacent fields a longitude and a latitude; hemisphere
+    // letters and values beyond 90 tell which is which.
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t c = 0; c + 1 < width; ++c) {
+      for (const auto& [lo, la] : {std::pair{c, c + 1}, std::pair{c + 1, c}}) {
+        const auto lonFits = FitAngles(data, lo, decimalComma), latFits = FitAngles(data, la, decimalComma);
+        bool fits = false;
+        for (std::size_t k = 0; k < 5; ++k) fits = fits || (lonFits[k].lon >= enough && latFits[k].lat >= enough);
+        if (fits) pairs.emplace_back(lo, la);
+      }
+      if (!pairs.empty()) break;
+    }
+    if (pairs.empty()) return std::nullopt;
+    const auto [lo, la] = pairs.front();
+    g.format.form = *chooseForm(lo, la);
+    g.format.first = columnOf(lo);
+    g.format.second = columnOf(la);
+    g.unsure.push_back("the coordinates are taken by their values: longitude in field " + std::to_string(lo + 1) +
+                       ", latitude in field " + std::to_string(la + 1));
+    if (pairs.size() > 1) {
+      DetectedFormat swapped = g;
+      std::swap(swapped.format.first, swapped.format.second);
+      d.other = swapped;
+    }
+    return g;
+  };
+  // Grid fields: by name (x and y by their values), then by values.
+  auto grid = [&]() -> std::optional<DetectedFormat> {
+    DetectedFormat g = f;
+    g.direction = Direction::ToGeo;
+    auto east = findName(EastName), north = findName(NorthName);
+    if (!east) east = findName([](std::string_view k) { return k == "x"; });
+    if (!north) north = findName([](std::string_view k) { return k == "y"; });
+    const bool named = east && north && GridFit(data, *east, decimalComma, 100000, 900000) >= enough &&
+                       GridFit(data, *north, decimalComma, 0, 10000000) >= enough;
+    if (!named) {
+      east.reset();
+      north.reset();
+      for (std::size_t c = 0; c + 1 < width && !east; ++c) {
+        if (GridFit(data, c, decimalComma, 100000, 900000) >= enough &&
+            GridFit(data, c + 1, decimalComma, 0, 10000000) >= enough) {
+          east = c;
+          north = c + 1;
+        }
+      }
+      if (!east) return std::nullopt;
+      g.unsure.push_back("the coordinates are taken by their values: easting in field " + std::to_string(*east + 1) +
+                         ", northing in field " + std::to_string(*north + 1));
+    }
+    g.format.first = columnOf(*east);
+    g.format.second = columnOf(*north);
+    if (const auto zone = findName(ZoneName)) g.format.zoneColumn = columnOf(*zone);
+    if (const auto hemi = findName(HemisphereName)) g.format.hemisphereColumn = columnOf(*hemi);
+    return g;
+  };
+  std::optional<DetectedFormat> found;
+  if (!direction || *direction == Direction::ToUtm) found = geo();
+  if (!found && (!direction || *direction == Direction::ToGeo)) {
+    d.other.reset();
+    found = grid();
+  }
+  if (!found) {
+    d.why = "no two fields read as coordinates";
+    return d;
+  }
+  d.best = found;
+  return d;
+}
+
+std::string OptionsLine(const DetectedFormat& dt) {
+  const FileFormat& f = dt.format;
+  const bool toUtm = dt.direction == Direction::ToUtm;
+  std::string out = toUtm ? "to-utm" : "to-geo";
+  auto quoted = [](const std::string& v) {
+    std::string q = "'";
+    for (const char c : v) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  if (f.delimiter != ',') {
+    out += " --delimiter ";
+    out += f.delimiter == '\t' ? "tab" : f.delimiter == ' ' ? "blank" : quoted(std::string(1, f.delimiter));
+  }
+  if (f.quotes) out += " --quotes";
+  if (f.decimalComma) out += " --decimal-comma";
+  if (!f.comment.empty()) out += " --comment " + quoted(f.comment);
+  if (f.skip) out += " --skip " + std::to_string(f.skip);
+  if (dt.header) out += " --header";
+  auto column = [&](const char* option, const Column& c) {
+    if (!c.set()) return;
+    out += std::string(" ") + option + " ";
+    out += c.number ? std::to_string(c.number) : quoted(c.name);
+  };
+  column(toUtm ? "--lon" : "--easting", f.first);
+  column(toUtm ? "--lat" : "--northing", f.second);
+  column("--zone-column", f.zoneColumn);
+  column("--hemisphere-column", f.hemisphereColumn);
+  if (toUtm && f.form != NumberForm::Decimal) {
+    const char* forms[] = {"decimal", "dms", "dms-any", "ddmm", "ddmmss", "dms-fields"};
+    out += std::string(" --form ") + forms[static_cast<int>(f.form)];
+  }
+  return out;
+}
+
+}  // namespace tarvola::convert

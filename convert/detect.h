@@ -1,0 +1,49 @@
+// What a file's first bytes say of its format: the delimiter, quotes, the
+// decimal mark, comment and skipped lines, a header, the coordinate fields
+// and their number form, found by themselves, with what is only a guess.
+// The window's format dialog and tarvola-convert detect / --detect share it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/file_format.h"
+
+namespace tarvola::convert {
+
+// Detection reads no more than this of a file.
+inline constexpr std::size_t kDetectBytes = 64 * 1024;
+
+enum class Direction { ToUtm, ToGeo };
+
+struct DetectedFormat {
+  Direction direction = Direction::ToUtm;
+  FileFormat format;
+  bool header = false;
+  // Guesses it is not sure of, one line each ("the coordinates are taken by
+  // their values: fields 2 and 3").
+  std::vector<std::string> unsure;
+};
+
+struct Detection {
+  // Nothing when no reading of the start fits (not a point file, or no two
+  // coordinate fields found); why in `why`.
+  std::optional<DetectedFormat> best;
+  // A second reading that fits as well as the first: the file does not say
+  // which, and the caller must not pick one.
+  std::optional<DetectedFormat> other;
+  std::string why;
+};
+
+// head: the file's first bytes (at most kDetectBytes; complete: the whole
+// file). direction: the one asked for, if any.
+Detection DetectFileFormat(std::string_view head, bool complete, std::optional<Direction> direction);
+
+// The options that give a detected format: "to-utm --delimiter ';' --header
+// --lon 4 --lat 3".
+std::string OptionsLine(const DetectedFormat& detected);
+
+}  // namespace tarvola::convert

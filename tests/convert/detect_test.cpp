@@ -1,0 +1,62 @@
+// Detection over small files of each dialect: the options it proposes, and
+// files that read two ways saying so.
+#include <gtest/gtest.h>
+
+#include "convert/detect.h"
+
+namespace tarvola::convert {
+namespace {
+
+TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
+  const struct {
+    const char* what;
+    std::string head;
+    std::string options;
+  } cases[] = {
+      {"the original layout", "105,0\r\n16.37,48.21\r\n", "to-utm --lon 1 --lat 2"},
+      {"semicolons and decimal commas by name", "Nr;Name;Breite;Laenge\r\n1;A;50,9;6,9\r\n2;B;53,5;9,9\r\n",
+       "to-utm --delimiter ';' --decimal-comma --header --lon Laenge --lat Breite"},
+      {"units in the names", "id\tLat [deg]\tLon (dec deg)\n1\t44.9\t-123.0\n2\t44.8\t-123.1\n",
+       "to-utm --delimiter tab --header --lon 3 --lat 2"},  // names with blanks go by number
+      {"comments and a title line", "% from the log\nPoints of 2024\nlat,lon\n% x\n48.2,16.3\n48.3,16.4\n",
+       "to-utm --comment '%' --skip 2 --header --lon lon --lat lat"},
+      {"ddmm with letters, blank delimited", "4453.5141N 06840.2381W 12.5\n4453.6002N 06840.1100W 13.0\n",
+       "to-utm --delimiter blank --lon 2 --lat 1 --form ddmm"},
+      {"pipe-delimited grid with a zone column", "zone|E|N\n33|391779.2|5820072.1\n32|356558.8|5645279.7\n",
+       "to-geo --delimiter '|' --header --easting E --northing N --zone-column zone"},
+      {"quoted names", "\"name\",\"lat\",\"lon\"\n\"P, 1\",\"52.5\",\"13.4\"\n\"P 2\",\"52.6\",\"13.5\"\n",
+       "to-utm --quotes --header --lon lon --lat lat"},
+  };
+  for (const auto& c : cases) {
+    const Detection d = DetectFileFormat(c.head, true, std::nullopt);
+    ASSERT_TRUE(d.best) << c.what << ": " << d.why;
+    EXPECT_FALSE(d.other) << c.what;
+    std::string line = OptionsLine(*d.best);
+    for (std::size_t q; (q = line.find("'lon'")) != std::string::npos || (q = line.find("'lat'")) != std::string::npos;) {
+      line.erase(q + 4, 1);
+      line.erase(q, 1);
+    }
+    for (const char* n : {"Laenge", "Breite", "E", "N", "zone"}) {
+      const std::string quoted = std::string("'") + n + "'";
+      if (const std::size_t q = line.find(quoted); q != std::string::npos) line.replace(q, quoted.size(), n);
+    }
+    EXPECT_EQ(line, c.options) << c.what;
+  }
+}
+
+TEST(DetectFileFormat, SaysSoWhenAFileReadsTwoWays) {
+  // Two fields within 90 without names or letters: which is the latitude?
+  const Detection d = DetectFileFormat("10.5,20.25\r\n11.5,21.25\r\n", true, Direction::ToUtm);
+  ASSERT_TRUE(d.best);
+  ASSERT_TRUE(d.other);
+  EXPECT_NE(OptionsLine(*d.best), OptionsLine(*d.other));
+  // Text only: no coordinates at all.
+  EXPECT_FALSE(DetectFileFormat("a,b\r\nc,d\r\n", true, std::nullopt).best);
+  // Only the start is read: a cut last line is left out.
+  const std::string big = "lon,lat\n" + std::string(100, ' ') + "16.3,48.2\n16.4,48";
+  const Detection cut = DetectFileFormat(big, false, std::nullopt);
+  ASSERT_TRUE(cut.best) << cut.why;
+}
+
+}  // namespace
+}  // namespace tarvola::convert
