@@ -531,7 +531,7 @@ TEST(Cli, UsageErrorsAndPointStatuses) {
       {{"point", "to-utm", "abc", "48.21"}, 3},         // converted, flagged
       {{"point", "to-geo", "--zone", "-3", "500000", "0"}, 3},
       {{"point", "to-geo", "--zone", "33", "x", "0"}, 1},  // refused
-      {{"frob"}, 2, "unknown command frob; the commands are to-utm, to-geo, point"},
+      {{"frob"}, 2, "unknown command frob; the commands are to-utm, to-geo, detect, point"},
       {{"point", "frob"}, 2, "unknown command frob; the commands are to-utm, to-geo"},
       {{"to-utm", "-o", "", "a.csv"}, 2, "-o/--output needs a file name"},
       {{"to-utm", "--output=", "a.csv"}, 2, "-o/--output needs a file name"},
