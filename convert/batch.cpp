@@ -297,6 +297,17 @@ unsigned ChooseThreads(const BatchSettings& settings, const InputFile& input, st
   return std::min(threads, ThreadsTheAddressSpaceHolds());
 }
 
+// Blocks for a run on several threads: about 16 a thread, so that the last
+// wave leaves little idle and the first ones start soon, within limits that
+// keep the per-block costs small and the memory flat.
+std::size_t BlockSizeFor(const BatchSettings& settings, const InputFile& input, unsigned threads) {
+  if (settings.blockSize) return settings.blockSize;
+  if (threads <= 1 || input.stream()) return kDefaultBlockSize;
+  constexpr std::size_t kSmallest = std::size_t{64} << 10;
+  const std::uint64_t perBlock = input.size() / (std::uint64_t{threads} * 16);
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(perBlock, kSmallest, kDefaultBlockSize));
+}
+
 // makeConverter sees the start of the input and gives either the block
 // converter or the failure that stops the run; every failure up to that point
 // leaves the disk as it was.
@@ -380,11 +391,12 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   }
   head->buf.erase(0, head->start);
 
-  BlockReader reader(input, std::move(head->buf), head->eof, blockSize,
+  const unsigned threads = ChooseThreads(settings, input, blockSize);
+  BlockReader reader(input, std::move(head->buf), head->eof, BlockSizeFor(settings, input, threads),
                      plan.format ? RecordSyntax::Of(*plan.format) : RecordSyntax{});
   const Pipeline pipeline{format.convert, output, settings.progress, input.size(), numbering,
                           settings.beforeThreadStart};
-  auto records = RunBlocks(reader, pipeline, ChooseThreads(settings, input, blockSize));
+  auto records = RunBlocks(reader, pipeline, threads);
   if (!records) {
     output.Discard();
     BatchFailure f = records.error();

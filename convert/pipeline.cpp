@@ -190,7 +190,7 @@ class ParallelRun {
   // An empty block for the reader; nullptr once the run has stopped.
   Block* TakeBlock() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] {
+    readerWait_.wait(lock, [this] {
       return stop_ || ((!spare_.empty() || blocks_.size() < maxBlocks_) &&
                        (order_.empty() || inFlight_ + outFlight_ < kInFlightBudget));
     });
@@ -212,7 +212,7 @@ class ParallelRun {
       jobs_.push_back(b);
       order_.push_back(b);
     }
-    changed_.notify_all();
+    workerWait_.notify_one();
   }
 
   void Abort(BatchFailure why) {
@@ -221,7 +221,7 @@ class ParallelRun {
       if (!stop_) stopReason_ = std::move(why);
       stop_ = true;
     }
-    changed_.notify_all();
+    WakeAll();
   }
 
   // Waits for everything to be written (or for the stop) and ends the threads.
@@ -230,13 +230,13 @@ class ParallelRun {
       std::lock_guard<std::mutex> lock(mutex_);
       inputDone_ = true;
     }
-    changed_.notify_all();
+    writerWait_.notify_all();
     if (writer_.joinable()) writer_.join();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       shutdown_ = true;
     }
-    changed_.notify_all();
+    workerWait_.notify_all();
     for (auto& w : workers_) {
       if (w.joinable()) w.join();
     }
@@ -246,10 +246,17 @@ class ParallelRun {
   std::uint64_t records() const { return records_; }
 
  private:
+  // A stop: everyone who waits looks again.
+  void WakeAll() {
+    readerWait_.notify_all();
+    workerWait_.notify_all();
+    writerWait_.notify_all();
+  }
+
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return shutdown_ || !jobs_.empty(); });
+      workerWait_.wait(lock, [this] { return shutdown_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
       Block* b = jobs_.front();
       jobs_.pop_front();
@@ -265,19 +272,26 @@ class ParallelRun {
       }
       lock.lock();
       outFlight_ += b->out.size();
-      if (outOfMemory && !stop_) {
+      const bool stopping = outOfMemory && !stop_;
+      if (stopping) {
         stopReason_ = Stopped(BatchError::OutOfMemory);
         stop_ = true;
       }
       b->done = true;
-      changed_.notify_all();
+      // Only the block at the front lets the writer go on.
+      const bool front = !order_.empty() && order_.front() == b;
+      if (stopping) {
+        WakeAll();
+      } else if (front) {
+        writerWait_.notify_one();
+      }
     }
   }
 
   void Write() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] {
+      writerWait_.wait(lock, [this] {
         return stop_ || (!order_.empty() && order_.front()->done) || (inputDone_ && order_.empty());
       });
       if (stop_ || order_.empty()) return;
@@ -300,8 +314,10 @@ class ParallelRun {
       if (!written) {
         if (!stop_) stopReason_ = written.error();
         stop_ = true;
+        WakeAll();
+      } else {
+        readerWait_.notify_one();
       }
-      changed_.notify_all();
     }
   }
 
@@ -311,7 +327,8 @@ class ParallelRun {
   std::vector<std::thread> workers_;
   std::thread writer_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each kind of thread waits on its own: a change wakes only who it concerns.
+  std::condition_variable readerWait_, workerWait_, writerWait_;
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<Block*> spare_;
   std::deque<Block*> jobs_;
