@@ -75,6 +75,24 @@ for dir in geo-to-utm utm-to-geo; do
   fi
 done
 
+# The latency curve: one thread against all cores by input size, and how
+# close all cores come to the ideal (the one-thread time over the cores);
+# medians of 5 runs, each run timed by tarvola-bench's own clock.
+median_of_5() {
+  local times=()
+  for _ in 1 2 3 4 5; do fresh; times+=("$("$@" | seconds)"); done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+}
+echo "latency (geo-to-utm, $(nproc) cores):"
+for n in 10000 100000 1000000 10000000; do
+  $bench generate geo "$n" "$scratch/curve.csv"
+  one=$(median_of_5 $bench convert geo-to-utm "$scratch/curve.csv" --lead --threads 1)
+  all=$(median_of_5 $bench convert geo-to-utm "$scratch/curve.csv" --lead)
+  printf '  %9d points: one thread %s s, all cores %s s, %.2fx the ideal\n' "$n" "$one" "$all" \
+    "$(echo "$all / ($one / $(nproc))" | bc -l)"
+  rm -f "$scratch/curve.csv"
+done
+
 # A file format (semicolons, decimal commas, quotes, a header, fields chosen by
 # number) against the same points in the original layout.
 { echo "nr;lon;lat;h;code"; sed 's/\./#/g; s/,/;/g; s/#/,/g' "$scratch/geo.csv"; } > "$scratch/semi.csv"
