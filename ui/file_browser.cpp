@@ -263,6 +263,7 @@ void FileBrowser::selectFile(QListWidgetItem* item) {
   selectedBytes_ = folder.endsWith('/') ? folder + bytes : folder + '/' + bytes;
   selected_ = QString::fromUtf8(selectedBytes_);
   ShowInLabel(pathLabel_, ShownPath(selected_));
+  emit fileSelected();
 }
 
 }  // namespace tarvola::ui

@@ -47,6 +47,8 @@ class FileBrowser : public QObject {
 
  signals:
   void failed(const QString& message);
+  // A file was picked (the path label shows it).
+  void fileSelected();
 
  private slots:
   void changeDrive(int index);

@@ -47,6 +47,12 @@ const FormControl kControls[] = {
     {"Text6", K::TextBox, PURPOSE("Zone of the file's points"), CAPTION("Zone"), {2640, 6120, 615, 495}, kZoneBack, {}, kSmall},
     {"Command4", K::Button, PURPOSE("Convert file to longitude and latitude"), CAPTION("OK"), {3360, 6120, 615, 495}, {}, {}, kSmall, true},
     {"Command5", K::Button, PURPOSE("Help"), CAPTION("Help"), {8640, 6120, 735, 495}, {}, {}, kWindow},
+    // Beyond the original form: the file format of file runs, under the file
+    // list, and the line that offers it, at the foot of the window.
+    {"Command8", K::Button, PURPOSE("File format of the selected file"), CAPTION("File Format\u2026"),
+     {4560, 4680, 2415, 330}, {}, {}, kSmall},
+    {"Label6", K::Label, PURPOSE("What the selected file seems to use"), nullptr, {480, 6720, 8895, 255}, {}, {},
+     kSmall},
 };
 
 }  // namespace

@@ -194,6 +194,9 @@ void MainWindow::buildControls() {
   fileToGeoButton_ = control<QPushButton>("Command4");
   noteImage_ = control<QLabel>("Image1");
   helpButton_ = control<QPushButton>("Command5");
+  formatButton_ = control<QPushButton>("Command8");
+  formatLine_ = control<QLabel>("Label6");
+  formatLine_->setTextFormat(Qt::RichText);
 
   auto* hemisphere = new QButtonGroup(this);
   hemisphere->addButton(northButton_);
@@ -212,7 +215,10 @@ void MainWindow::connectControls() {
   connect(revealFileZoneButton_, &QPushButton::clicked, this, &MainWindow::revealFileZone);
   connect(fileToGeoButton_, &QPushButton::clicked, this, &MainWindow::convertFileToGeo);
   connect(helpButton_, &QPushButton::clicked, this, &MainWindow::showHelp);
+  connect(formatButton_, &QPushButton::clicked, this, [this] { openFormatDialog(); });
+  connect(formatLine_, &QLabel::linkActivated, this, [this] { openFormatDialog(offered_); });
   connect(browser_, &FileBrowser::failed, this, &MainWindow::showFailure);
+  connect(browser_, &FileBrowser::fileSelected, this, &MainWindow::offerFormat);
   connect(batch_, &BatchSupervisor::finished, this, &MainWindow::finishBatch);
 
   // Enter in a point box runs its row's button, when that button is shown.
@@ -527,6 +533,14 @@ void MainWindow::convertFileToUTM() {
   o.skipLead = leadFieldBox_->isChecked();
   o.latFirst = swappedOrderBox_->isChecked();
   o.dms = dmsBox_->isChecked();
+  // The dialog's format, while it holds for this file, wins over the header
+  // and lead boxes.
+  if (const auto held = formats_.constFind(browser_->selectedFileBytes()); held != formats_.constEnd()) {
+    o.format = held->format;
+    o.ignoreFirstRow = held->header;
+    o.skipLead = o.latFirst = false;
+    o.dms = o.format.form == convert::NumberForm::Dms;
+  }
   const std::string path = browser_->selectedFileBytes().toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileGeoToUTM(path, o, s); });
 }
@@ -545,8 +559,64 @@ void MainWindow::convertFileToGeo() {
   o.zoneText = ToUtf8(fileZoneBox_->text());
   o.decimalSeparator = decimalSeparator();
   o.south = southButton_->isChecked();
+  if (const auto held = formats_.constFind(browser_->selectedFileBytes()); held != formats_.constEnd()) {
+    o.format = held->format;
+    // The format's zone settings are to-utm's; a UTM file reads its own.
+    o.format.zone = 0;
+    o.format.exceptions = o.format.hemisphereField = false;
+    o.ignoreFirstRow = held->header;
+    o.skipLead = o.northFirst = false;
+    if (o.format.form != convert::NumberForm::Dms) o.format.form = o.dms ? convert::NumberForm::Dms : convert::NumberForm::Decimal;
+  }
   const std::string path = browser_->selectedFileBytes().toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileUTMToGeo(path, o, s); });
+}
+
+void MainWindow::openFormatDialog(std::optional<HeldFormat> start) {
+  const QByteArray path = browser_->selectedFileBytes();
+  if (path.isEmpty()) {
+    showNotice(tr("Pick a file in the file list first: the format is that file's."));
+    return;
+  }
+  HeldFormat settings;
+  if (const auto held = formats_.constFind(path); held != formats_.constEnd()) settings = *held;
+  if (start) settings = *start;
+  auto* dialog = new FormatDialog(ShownPath(browser_->selectedFile()), ReadFileStart(path), settings,
+                                  fileZoneBox_->text(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &FormatDialog::chosen, this, [this, path](const HeldFormat& held) {
+    formats_.insert(path, held);
+    offerFormat();
+  });
+  dialog->open();
+}
+
+void MainWindow::offerFormat() {
+  offered_.reset();
+  const QByteArray path = browser_->selectedFileBytes();
+  if (const auto held = formats_.constFind(path); held != formats_.constEnd()) {
+    const QString what = DescribeFormat(*held);
+    formatLine_->setText(tr("File runs of this file use its File Format (%1).")
+                             .arg(what.isEmpty() ? tr("commas, as chosen") : what));
+    return;
+  }
+  // Only the start of the file is read, so a large file costs nothing here.
+  const FileStart start = ReadFileStart(path);
+  const convert::Detection d = convert::DetectFileFormat(start.bytes, start.complete, std::nullopt);
+  HeldFormat found;
+  if (d.best) {
+    found.direction = d.best->direction;
+    found.format = d.best->format;
+    found.header = d.best->header;
+  }
+  const QString what = d.best ? DescribeFormat(found) : QString();
+  if (what.isEmpty()) {
+    formatLine_->clear();
+    return;
+  }
+  // An offer, never a change: the layout stays as the boxes say.
+  offered_ = found;
+  formatLine_->setText(tr("This file seems to use %1 \u2014 <a href=\"review\">Review\u2026</a>").arg(what.toHtmlEscaped()));
 }
 
 void MainWindow::startBatch(BatchJob::Run run) {

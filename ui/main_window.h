@@ -7,10 +7,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/batch_job.h"
+#include "ui/format_dialog.h"
 #include "ui/paste_list.h"
 
 class QCheckBox;
@@ -88,6 +90,12 @@ class MainWindow : public QWidget {
   // with a message when it cannot be.
   bool takePath(const QByteArray& absolute);
   void finishPaste(const PasteResult& result);
+  // "File Format…" for the selected file; start: the settings it opens with.
+  void openFormatDialog(std::optional<HeldFormat> start = std::nullopt);
+  // The line near the file lists: the format that holds for the picked
+  // file, or what the file seems to use when the original layout does not
+  // read it cleanly.
+  void offerFormat();
   std::string decimalSeparator() const;  // UTF-8
   void startBatch(BatchJob::Run run);
   // The buttons that start conversions: off while a batch runs.
@@ -124,6 +132,12 @@ class MainWindow : public QWidget {
   QLineEdit* fileZoneBox_ = nullptr;             // Text6
   QPushButton* fileToGeoButton_ = nullptr;       // Command4
 
+  QPushButton* formatButton_ = nullptr;  // Command8: "File Format…"
+  QLabel* formatLine_ = nullptr;         // Label6: the format offer
+  // The formats chosen in the dialog, by file (its name's bytes), while the
+  // window is open; what detection found for the picked file.
+  QHash<QByteArray, HeldFormat> formats_;
+  std::optional<HeldFormat> offered_;
   QLabel* noteImage_ = nullptr;        // Image1
   QPushButton* helpButton_ = nullptr;  // Command5
 

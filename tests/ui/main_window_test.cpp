@@ -2,7 +2,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QTableWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QFileDialog>
@@ -490,6 +493,55 @@ class MainWindowTest : public QObject {
     files->setCurrentRow(0);
     QVERIFY(!find<QLabel>("Label1")->text().contains('\n'));
     QVERIFY(find<QLabel>("Label1")->text().endsWith("two\uFFFDlines.csv"));
+  }
+
+  void theFileFormatDialogDetectsPreviewsAndConverts() {
+    // A semicolon file with decimal commas: the window offers the dialog,
+    // and never changes the layout by itself; a clean file gets no offer.
+    QTemporaryDir tmp;
+    const QByteArray semi = "Nr;Name;Lat;Lon;H\r\n1;Dom;50,941278;6,958281;53,2\r\n2;Hafen;53,5438;9,9661;2,0\r\n"
+                            "3;Alpe;47,4211;10,9854;2962\r\n4;Bad;52.52;13,405;x\r\n";
+    writeFile(tmp.filePath("semi.csv"), semi);
+    writeFile(tmp.filePath("clean.csv"), "16.37,48.21\r\n105,0\r\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    const bool header = find<QCheckBox>("Check1")->isChecked();
+    clickFile("clean.csv");
+    QCOMPARE(find<QLabel>("Label6")->text(), QString());
+    clickFile("semi.csv");
+    QVERIFY2(find<QLabel>("Label6")->text().contains("';' between fields, decimal commas"),
+             qPrintable(find<QLabel>("Label6")->text()));
+    QCOMPARE(find<QCheckBox>("Check1")->isChecked(), header);  // the boxes stay as they are
+
+    // The dialog: Detect fills the settings, the preview shows the file's
+    // own records and what they convert to.
+    click("Command8");
+    auto* dialog = w->findChild<QDialog*>("FileFormat");
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Detect"), Qt::LeftButton);
+    auto* preview = dialog->findChild<QTableWidget*>("Preview");
+    QVERIFY(preview);
+    QCOMPARE(preview->rowCount(), 4);
+    QCOMPARE(preview->item(0, 2)->text(), QString("50,941278"));
+    QCOMPARE(preview->item(0, 5)->text(), QString("32;1;Dom;5645279,727;356558,858;53,2"));
+    QCOMPARE(preview->item(3, 6)->text(), QString("not-a-number"));
+    // A setting changed changes the preview at once.
+    dialog->findChild<QCheckBox*>("DecimalComma")->setChecked(false);
+    QVERIFY(preview->item(0, 5)->text() != QString("32;1;Dom;5645279,727;356558,858;53,2"));
+    dialog->findChild<QCheckBox*>("DecimalComma")->setChecked(true);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!w->findChild<QDialog*>("FileFormat") || !w->findChild<QDialog*>("FileFormat")->isVisible());
+    QVERIFY(find<QLabel>("Label6")->text().startsWith("File runs of this file use its File Format"));
+
+    // A run with the dialog's format writes what tarvola-convert writes with
+    // the same options.
+    runBatch("Command3");
+    takeBox("RunReport");
+    QFile out(tmp.filePath("semi_UTM.csv"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), QByteArray("zone;Nr;Name;northing;easting;H\r\n32;1;Dom;5645279,727;356558,858;53,2\r\n"
+                                       "32;2;Hafen;5933200,688;564016,883;2,0\r\n32;3;Alpe;5253871,993;649748,669;2962\r\n"
+                                       "33;4;Bad;5762239,317;390505,79;x\r\n"));
   }
 
   void dropsOfFilesAndFolders() {

@@ -1,0 +1,400 @@
+#include "ui/format_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "convert/formatted_line.h"
+#include "convert/record_syntax.h"
+#include "convert/report.h"
+#include "textformat/number_text.h"
+#include "ui/box_text.h"
+
+namespace tarvola::ui {
+namespace {
+
+using convert::Column;
+using convert::FileFormat;
+
+constexpr int kPreviewRecords = 20;
+const char kDelimiters[] = {',', ';', '\t', '|', ' '};
+
+QString ColumnText(const Column& c) {
+  return c.number ? QString::number(c.number) : QString::fromLatin1(c.name.data(), qsizetype(c.name.size()));
+}
+
+Column ColumnOf(const QString& text) {
+  Column c;
+  const QString t = text.trimmed();
+  bool number = false;
+  const uint n = t.toUInt(&number);
+  if (number) {
+    c.number = n;
+  } else {
+    c.name = ToCodePage(t);
+  }
+  return c;
+}
+
+}  // namespace
+
+FileStart ReadFileStart(const QByteArray& path) {
+  FileStart s;
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return s;
+  s.bytes.resize(convert::kDetectBytes);
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, s.bytes.data() + got, s.bytes.size() - got);
+    if (n <= 0) {
+      s.complete = n == 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+    if (got == s.bytes.size()) break;
+  }
+  ::close(fd);
+  s.bytes.resize(got);
+  return s;
+}
+
+QString DescribeFormat(const HeldFormat& h) {
+  const FileFormat& f = h.format;
+  QStringList parts;
+  switch (f.delimiter) {
+    case ';':
+      parts << QCoreApplication::translate("FileFormat", "';' between fields");
+      break;
+    case '\t':
+      parts << QCoreApplication::translate("FileFormat", "tabs between fields");
+      break;
+    case '|':
+      parts << QCoreApplication::translate("FileFormat", "'|' between fields");
+      break;
+    case ' ':
+      parts << QCoreApplication::translate("FileFormat", "blanks between fields");
+      break;
+    default:
+      break;
+  }
+  if (f.quotes) parts << QCoreApplication::translate("FileFormat", "quoted fields");
+  if (f.decimalComma) parts << QCoreApplication::translate("FileFormat", "decimal commas");
+  if (!f.comment.empty()) parts << QCoreApplication::translate("FileFormat", "comment lines");
+  if (f.form != convert::NumberForm::Decimal) parts << QCoreApplication::translate("FileFormat", "another angle form");
+  return parts.join(", ");
+}
+
+FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const HeldFormat& settings,
+                           const QString& zoneText, QWidget* parent)
+    : QDialog(parent), start_(std::move(start)), zoneText_(zoneText) {
+  setObjectName("FileFormat");
+  setWindowTitle(tr("File Format"));
+  setWindowModality(Qt::WindowModal);
+  auto named = [this](QWidget* w, const char* name, const QString& accessible) {
+    w->setObjectName(name);
+    w->setAccessibleName(accessible);
+    return w;
+  };
+  direction_ = new QComboBox;
+  direction_->addItems({tr("Longitude/latitude to UTM"), tr("UTM to longitude/latitude")});
+  delimiter_ = new QComboBox;
+  delimiter_->addItems({tr(", (comma)"), tr("; (semicolon)"), tr("Tab"), tr("| (bar)"), tr("Blanks")});
+  quotes_ = new QCheckBox(tr("Quoted fields (\"...\")"));
+  decimalComma_ = new QCheckBox(tr("Decimal comma (13,405)"));
+  skip_ = new QSpinBox;
+  skip_->setRange(0, 1000);
+  comment_ = new QLineEdit;
+  header_ = new QCheckBox(tr("First record is a header"));
+  first_ = new QLineEdit;
+  second_ = new QLineEdit;
+  first_->setPlaceholderText(tr("number or header name; empty: the original positions"));
+  second_->setPlaceholderText(first_->placeholderText());
+  form_ = new QComboBox;
+  form_->addItems({tr("decimal degrees"), tr("D-M-S (dms)"), tr("any D M S (dms-any)"), tr("DDMM.mmm (ddmm)"),
+                   tr("DDMMSS.ss (ddmmss)"), tr("three fields (dms-fields)")});
+  westPositive_ = new QCheckBox(tr("Longitudes count positive west"));
+  wrapLongitude_ = new QCheckBox(tr("Longitudes 0 to 360"));
+  badLines_ = new QComboBox;
+  badLines_->addItems({tr("convert as read"), tr("write them with empty results"), tr("copy them as read"),
+                       tr("stop the conversion")});
+  lineEnds_ = new QComboBox;
+  lineEnds_->addItems({tr("CR LF"), tr("LF")});
+  utf8_ = new QCheckBox(tr("Degree sign as UTF-8"));
+  zone_ = new QLineEdit;
+  zone_->setPlaceholderText(tr("each point its own"));
+  exceptions_ = new QCheckBox(tr("Norway and Svalbard exception zones"));
+  hemisphereField_ = new QCheckBox(tr("Write the hemisphere (N/S) after the zone"));
+  zoneColumn_ = new QLineEdit;
+  hemisphereColumn_ = new QLineEdit;
+
+  auto* form = new QFormLayout;
+  form->addRow(tr("Direction"), named(direction_, "Direction", tr("Direction")));
+  form->addRow(tr("Between fields"), named(delimiter_, "Delimiter", tr("Delimiter")));
+  form->addRow(QString(), named(quotes_, "Quotes", quotes_->text()));
+  form->addRow(QString(), named(decimalComma_, "DecimalComma", decimalComma_->text()));
+  form->addRow(tr("Lines to skip"), named(skip_, "Skip", tr("Lines to skip")));
+  form->addRow(tr("Comment mark"), named(comment_, "Comment", tr("Comment mark")));
+  form->addRow(QString(), named(header_, "Header", header_->text()));
+  form->addRow(tr("Longitude or easting field"), named(first_, "FirstField", tr("Longitude or easting field")));
+  form->addRow(tr("Latitude or northing field"), named(second_, "SecondField", tr("Latitude or northing field")));
+  form->addRow(tr("Number form"), named(form_, "Form", tr("Number form")));
+  form->addRow(QString(), named(westPositive_, "WestPositive", westPositive_->text()));
+  form->addRow(QString(), named(wrapLongitude_, "WrapLongitude", wrapLongitude_->text()));
+  form->addRow(tr("Lines that cannot be read"), named(badLines_, "BadLines", tr("Lines that cannot be read")));
+  form->addRow(tr("Line ends written"), named(lineEnds_, "LineEnds", tr("Line ends written")));
+  form->addRow(QString(), named(utf8_, "Utf8", utf8_->text()));
+  form->addRow(tr("Zone (to UTM)"), named(zone_, "ForcedZone", tr("Zone for every point")));
+  form->addRow(QString(), named(exceptions_, "Exceptions", exceptions_->text()));
+  form->addRow(QString(), named(hemisphereField_, "HemisphereField", hemisphereField_->text()));
+  form->addRow(tr("Zone field (to geographic)"), named(zoneColumn_, "ZoneColumn", tr("Zone field")));
+  form->addRow(tr("Hemisphere field"), named(hemisphereColumn_, "HemisphereColumn", tr("Hemisphere field")));
+
+  auto* detectButton = new QPushButton(tr("Detect"));
+  detectButton->setObjectName("Detect");
+  note_ = new QLabel;
+  note_->setObjectName("FormatNote");
+  note_->setWordWrap(true);
+  preview_ = new QTableWidget;
+  preview_->setObjectName("Preview");
+  preview_->setAccessibleName(tr("Preview of the first records"));
+  preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel(shownPath), 0, 0, 1, 2);
+  grid->addLayout(form, 1, 0);
+  auto* right = new QVBoxLayout;
+  right->addWidget(detectButton);
+  right->addWidget(note_);
+  right->addWidget(preview_, 1);
+  grid->addLayout(right, 1, 1);
+  grid->addWidget(buttons, 2, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+  resize(1000, 620);
+
+  setHeld(settings);
+  connect(detectButton, &QPushButton::clicked, this, &FormatDialog::detect);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    emit chosen(held());
+    accept();
+  });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // Every change shows at once on the file's own records.
+  for (QComboBox* c : {direction_, delimiter_, form_, badLines_, lineEnds_}) {
+    connect(c, &QComboBox::currentIndexChanged, this, &FormatDialog::updatePreview);
+  }
+  for (QCheckBox* c : {quotes_, decimalComma_, header_, westPositive_, wrapLongitude_, utf8_, exceptions_,
+                       hemisphereField_}) {
+    connect(c, &QCheckBox::toggled, this, &FormatDialog::updatePreview);
+  }
+  for (QLineEdit* e : {comment_, first_, second_, zone_, zoneColumn_, hemisphereColumn_}) {
+    connect(e, &QLineEdit::textChanged, this, &FormatDialog::updatePreview);
+  }
+  connect(skip_, &QSpinBox::valueChanged, this, &FormatDialog::updatePreview);
+  updatePreview();
+}
+
+HeldFormat FormatDialog::held() const {
+  HeldFormat h;
+  h.direction = direction_->currentIndex() == 1 ? convert::Direction::ToGeo : convert::Direction::ToUtm;
+  FileFormat& f = h.format;
+  f.delimiter = kDelimiters[std::max(0, delimiter_->currentIndex())];
+  f.quotes = quotes_->isChecked();
+  f.decimalComma = decimalComma_->isChecked() && f.delimiter != ',';
+  f.skip = static_cast<std::size_t>(skip_->value());
+  f.comment = ToCodePage(comment_->text());
+  h.header = header_->isChecked();
+  if (!first_->text().trimmed().isEmpty() && !second_->text().trimmed().isEmpty()) {
+    f.first = ColumnOf(first_->text());
+    f.second = ColumnOf(second_->text());
+  }
+  f.form = static_cast<convert::NumberForm>(std::max(0, form_->currentIndex()));
+  if (f.form == convert::NumberForm::DmsFields && !f.first.set()) f.form = convert::NumberForm::DmsAny;
+  f.westPositive = westPositive_->isChecked();
+  f.wrapLongitude = wrapLongitude_->isChecked();
+  f.badLines = static_cast<convert::BadLines>(std::max(0, badLines_->currentIndex()));
+  f.lfLineEnds = lineEnds_->currentIndex() == 1;
+  f.utf8Degree = utf8_->isChecked();
+  bool zoneOk = false;
+  const int zone = zone_->text().trimmed().toInt(&zoneOk);
+  f.zone = zoneOk && zone >= 1 && zone <= 60 ? zone : 0;
+  f.exceptions = exceptions_->isChecked() && f.zone == 0;
+  f.hemisphereField = hemisphereField_->isChecked();
+  if (f.first.set() && !zoneColumn_->text().trimmed().isEmpty()) f.zoneColumn = ColumnOf(zoneColumn_->text());
+  if (f.first.set() && !hemisphereColumn_->text().trimmed().isEmpty()) {
+    f.hemisphereColumn = ColumnOf(hemisphereColumn_->text());
+  }
+  return h;
+}
+
+void FormatDialog::setHeld(const HeldFormat& h) {
+  updating_ = true;
+  const FileFormat& f = h.format;
+  direction_->setCurrentIndex(h.direction == convert::Direction::ToGeo ? 1 : 0);
+  for (int i = 0; i < 5; ++i) {
+    if (kDelimiters[i] == f.delimiter) delimiter_->setCurrentIndex(i);
+  }
+  quotes_->setChecked(f.quotes);
+  decimalComma_->setChecked(f.decimalComma);
+  skip_->setValue(static_cast<int>(f.skip));
+  comment_->setText(FromCodePage(f.comment));
+  header_->setChecked(h.header);
+  first_->setText(f.first.set() ? ColumnText(f.first) : QString());
+  second_->setText(f.second.set() ? ColumnText(f.second) : QString());
+  form_->setCurrentIndex(static_cast<int>(f.form));
+  westPositive_->setChecked(f.westPositive);
+  wrapLongitude_->setChecked(f.wrapLongitude);
+  badLines_->setCurrentIndex(static_cast<int>(f.badLines));
+  lineEnds_->setCurrentIndex(f.lfLineEnds ? 1 : 0);
+  utf8_->setChecked(f.utf8Degree);
+  zone_->setText(f.zone ? QString::number(f.zone) : QString());
+  exceptions_->setChecked(f.exceptions);
+  hemisphereField_->setChecked(f.hemisphereField);
+  zoneColumn_->setText(f.zoneColumn.set() ? ColumnText(f.zoneColumn) : QString());
+  hemisphereColumn_->setText(f.hemisphereColumn.set() ? ColumnText(f.hemisphereColumn) : QString());
+  updating_ = false;
+  updatePreview();
+}
+
+void FormatDialog::detect() {
+  const convert::Detection d = convert::DetectFileFormat(start_.bytes, start_.complete, std::nullopt);
+  if (!d.best) {
+    note_->setText(tr("No format found: %1.").arg(QString::fromStdString(d.why)));
+    return;
+  }
+  HeldFormat h = held();
+  h.direction = d.best->direction;
+  h.header = d.best->header;
+  // What the file shows; what it cannot show (line ends, degree sign, bad
+  // lines, longitude direction, zones) stays as set.
+  FileFormat& f = h.format;
+  const FileFormat& found = d.best->format;
+  f.delimiter = found.delimiter;
+  f.quotes = found.quotes;
+  f.decimalComma = found.decimalComma;
+  f.skip = found.skip;
+  f.comment = found.comment;
+  f.first = found.first;
+  f.second = found.second;
+  f.form = found.form;
+  f.zoneColumn = found.zoneColumn;
+  f.hemisphereColumn = found.hemisphereColumn;
+  setHeld(h);
+  QStringList lines;
+  for (const std::string& u : d.best->unsure) lines << tr("Guessed: %1.").arg(QString::fromStdString(u));
+  if (d.other) {
+    lines << tr("The file reads two ways as well: %1. Check the fields.")
+                 .arg(QString::fromStdString(convert::OptionsLine(*d.other)));
+  }
+  note_->setText(lines.join('\n'));
+}
+
+void FormatDialog::updatePreview() {
+  if (updating_) return;
+  const HeldFormat h = held();
+  convert::FormattedLine line;
+  line.toUtm = h.direction == convert::Direction::ToUtm;
+  line.format = h.format;
+  const convert::RecordSyntax syntax = convert::RecordSyntax::Of(h.format);
+  if (!line.toUtm) {
+    line.zone = textformat::ParseLocaleNumber(ToUtf8(zoneText_), ".").value_or(0.0);
+    line.dmsOut = h.format.form == convert::NumberForm::Dms;
+  }
+  // The records: those before the header copied, the header, then up to 20.
+  std::vector<std::string_view> records;
+  std::string_view header;
+  std::size_t at = 0, index = 0;
+  convert::RecordEnd end;
+  while (at < start_.bytes.size() && static_cast<int>(records.size()) < kPreviewRecords) {
+    const bool found = convert::FindRecordEnd(start_.bytes, at, syntax, start_.complete, end);
+    if (!found && !start_.complete && end.next >= start_.bytes.size()) break;  // cut by the start's end
+    const std::string_view record = std::string_view(start_.bytes).substr(at, end.textEnd - at);
+    at = end.next;
+    if (line.isComment(record) || index++ < h.format.skip) continue;
+    if (h.header && header.data() == nullptr) {
+      header = record;
+      continue;
+    }
+    records.push_back(record);
+  }
+  QString problem;
+  if (h.format.first.set()) {
+    for (const auto& [column, field] : {std::pair{&h.format.first, &line.firstField},
+                                        std::pair{&h.format.second, &line.secondField},
+                                        std::pair{&h.format.zoneColumn, &line.zoneField},
+                                        std::pair{&h.format.hemisphereColumn, &line.hemisphereField}}) {
+      if (column->set() && !convert::ResolveColumn(*column, header, syntax, *field)) {
+        problem = tr("The header has no field named %1.").arg(FromCodePage(column->name));
+      }
+    }
+  } else {
+    line.firstField = 0;
+    line.secondField = 1;
+  }
+  // Columns: the fields as read, then what each record converts to and its findings.
+  std::vector<std::vector<QString>> cells;
+  std::size_t width = 0;
+  std::vector<convert::Field> fields;
+  for (const std::string_view record : records) {
+    convert::SplitFields(record, syntax, fields);
+    std::vector<QString> row;
+    for (const convert::Field& f : fields) {
+      std::string scratch;
+      row.push_back(FromCodePage(std::string(convert::FieldText(record, f, scratch))));
+    }
+    width = std::max(width, row.size());
+    cells.push_back(std::move(row));
+  }
+  preview_->clear();
+  preview_->setRowCount(static_cast<int>(records.size()));
+  preview_->setColumnCount(static_cast<int>(width) + 2);
+  QStringList headers;
+  const std::size_t a = h.format.first.set() ? line.firstField : 0, b = h.format.first.set() ? line.secondField : 1;
+  for (std::size_t c = 0; c < width; ++c) {
+    QString name = QString::number(c + 1);
+    if (c == a) name += line.toUtm ? tr(" (longitude)") : tr(" (easting)");
+    if (c == b) name += line.toUtm ? tr(" (latitude)") : tr(" (northing)");
+    headers << name;
+  }
+  headers << tr("Converts to") << tr("Finding");
+  preview_->setHorizontalHeaderLabels(headers);
+  for (int r = 0; r < static_cast<int>(records.size()); ++r) {
+    for (std::size_t c = 0; c < cells[static_cast<std::size_t>(r)].size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[static_cast<std::size_t>(r)][c]);
+      if (c == a || c == b) {
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+      }
+      preview_->setItem(r, static_cast<int>(c), item);
+    }
+    std::string out;
+    const convert::KindSet kinds = problem.isEmpty() ? line(records[static_cast<std::size_t>(r)], out) : 0;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    QStringList words;
+    for (std::size_t k = 0; k < convert::kFindingKinds; ++k) {
+      if (kinds & (1u << k)) words << QString::fromLatin1(convert::KindWord(static_cast<convert::FindingKind>(k)).data());
+    }
+    preview_->setItem(r, static_cast<int>(width), new QTableWidgetItem(FromCodePage(out)));
+    preview_->setItem(r, static_cast<int>(width) + 1, new QTableWidgetItem(words.join(", ")));
+  }
+  preview_->resizeColumnsToContents();
+  if (!problem.isEmpty()) note_->setText(problem);
+}
+
+}  // namespace tarvola::ui
