@@ -169,6 +169,7 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   note_ = new QLabel;
   note_->setObjectName("FormatNote");
   note_->setWordWrap(true);
+  note_->setMinimumHeight(3 * note_->fontMetrics().height());
   preview_ = new QTableWidget;
   preview_->setObjectName("Preview");
   preview_->setAccessibleName(tr("Preview of the first records"));
@@ -365,8 +366,17 @@ void FormatDialog::updatePreview() {
   preview_->setColumnCount(static_cast<int>(width) + 2);
   QStringList headers;
   const std::size_t a = h.format.first.set() ? line.firstField : 0, b = h.format.first.set() ? line.secondField : 1;
+  std::vector<QString> names;
+  if (header.data() != nullptr) {
+    convert::SplitFields(header, syntax, fields);
+    for (const convert::Field& f : fields) {
+      std::string scratch;
+      names.push_back(FromCodePage(std::string(convert::FieldText(header, f, scratch))).simplified());
+    }
+  }
   for (std::size_t c = 0; c < width; ++c) {
     QString name = QString::number(c + 1);
+    if (c < names.size() && !names[c].isEmpty()) name += " " + names[c];
     if (c == a) name += line.toUtm ? tr(" (longitude)") : tr(" (easting)");
     if (c == b) name += line.toUtm ? tr(" (latitude)") : tr(" (northing)");
     headers << name;

@@ -529,6 +529,11 @@ class MainWindowTest : public QObject {
     dialog->findChild<QCheckBox*>("DecimalComma")->setChecked(false);
     QVERIFY(preview->item(0, 5)->text() != QString("32;1;Dom;5645279,727;356558,858;53,2"));
     dialog->findChild<QCheckBox*>("DecimalComma")->setChecked(true);
+    // The README's pictures, when asked for: this dialect and blank-separated
+    // receiver output.
+    if (const QByteArray shots = qgetenv("TARVOLA_SCREENSHOTS"); !shots.isEmpty()) {
+      dialog->grab().save(QString::fromLocal8Bit(shots) + "/format-semicolon.png");
+    }
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     QTRY_VERIFY(!w->findChild<QDialog*>("FileFormat") || !w->findChild<QDialog*>("FileFormat")->isVisible());
     QVERIFY(find<QLabel>("Label6")->text().startsWith("File runs of this file use its File Format"));
@@ -542,6 +547,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(out.readAll(), QByteArray("zone;Nr;Name;northing;easting;H\r\n32;1;Dom;5645279,727;356558,858;53,2\r\n"
                                        "32;2;Hafen;5933200,688;564016,883;2,0\r\n32;3;Alpe;5253871,993;649748,669;2962\r\n"
                                        "33;4;Bad;5762239,317;390505,79;x\r\n"));
+    if (const QByteArray shots = qgetenv("TARVOLA_SCREENSHOTS"); !shots.isEmpty()) {
+      writeFile(tmp.filePath("gps.txt"), "4453.5141N 06840.2381W 12.5\n  4453.6002N   06840.1100W 13.0\n"
+                                         "4460.0000N 06840.2381W 1\n");
+      find<QCheckBox>("Check5")->setChecked(false);
+      QVERIFY(w->changeFolder(tmp.path()));
+      clickFile("gps.txt");
+      click("Command8");
+      auto* blank = w->findChild<QDialog*>("FileFormat");
+      QVERIFY(blank);
+      QTest::mouseClick(blank->findChild<QPushButton*>("Detect"), Qt::LeftButton);
+      blank->grab().save(QString::fromLocal8Bit(shots) + "/format-blank-ddmm.png");
+      blank->close();
+    }
   }
 
   void dropsOfFilesAndFolders() {
