@@ -16,6 +16,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # library, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+if(TARVOLA_BUILD_PYTHON)
+  # The Python module is built for this Python and uses numpy; Dask only for
+  # tarvola.dask.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "fonts-liberation2, python3 (>= ${TARVOLA_PYTHON_VERSION}), python3 (<< ${TARVOLA_PYTHON_VERSION}.99), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -13,6 +13,9 @@ DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
 expected=$(cat <<LIST
 usr/bin/tarvola
 usr/bin/tarvola-convert
+usr/lib/python3/dist-packages/tarvola/__init__.py
+usr/lib/python3/dist-packages/tarvola/_tarvola.$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("SOABI"))').so
+usr/lib/python3/dist-packages/tarvola/dask.py
 usr/share/applications/$id.desktop
 usr/share/doc/tarvola/README.md
 usr/share/doc/tarvola/changelog.gz
@@ -32,6 +35,9 @@ if [ "$installed" != "$(echo "$expected" | LC_ALL=C sort)" ]; then
   exit 1
 fi
 echo "install: $(echo "$installed" | wc -l) files, as expected"
+# The Python module imports from where it is installed.
+PYTHONPATH="$dest/usr/lib/python3/dist-packages" /usr/bin/python3 -c "import tarvola, tarvola.dask" ||
+  { echo "install: the Python module does not import"; exit 1; }
 desktop-file-validate "$dest/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$dest/usr/share/metainfo/$id.metainfo.xml"
 version=$("$dest/usr/bin/tarvola-convert" --version)

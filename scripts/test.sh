@@ -14,7 +14,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # What installing gives: the files, their validators, the Debian package.
 bash scripts/check-install.sh build
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLA_SANITIZE=ON -DTARVOLA_BUILD_BENCH=ON -DTARVOLA_REQUIRE_GOLDEN=ON
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLA_SANITIZE=ON -DTARVOLA_BUILD_BENCH=ON -DTARVOLA_REQUIRE_GOLDEN=ON \
+  -DTARVOLA_BUILD_PYTHON=OFF
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

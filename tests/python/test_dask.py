@@ -1,0 +1,85 @@
+"""Whole files on a real Dask cluster: a scheduler and two worker processes on
+127.0.0.1, started here and shut down at the end."""
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+distributed = pytest.importorskip("distributed")
+dd = pytest.importorskip("dask.dataframe")
+
+import tarvola
+import tarvola.dask
+
+
+@pytest.fixture(scope="module")
+def client():
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                       dashboard_address=None, silence_logs=40)
+    c = distributed.Client(cluster)
+    yield c
+    c.close()
+    cluster.close()
+
+
+def cli(convert_program, args):
+    return subprocess.run([convert_program] + args, capture_output=True)
+
+
+def cli_findings(stderr, name):
+    out = []
+    for line in stderr.decode(errors="replace").splitlines():
+        head = line.split(": ", 2)
+        if len(head) >= 2 and head[0].startswith(name + ":"):
+            out.append((int(head[0].rsplit(":", 1)[1]), head[1]))
+    return out
+
+
+def test_a_large_file_in_many_blocks_equals_the_command_line(client, tmp_path, convert_program):
+    # About 200 MB, with lines that need a look scattered through it.
+    path = tmp_path / "big.csv"
+    rng = np.random.default_rng(7)
+    with open(path, "wb") as f:
+        for chunk in range(20):
+            n = 240_000
+            lon = rng.uniform(-180, 180, n)
+            lat = rng.uniform(-80, 84, n)
+            lines = [f"{chunk * n + i},{lon[i]:.7f},{lat[i]:.7f},12.345,CODE\r\n" for i in range(n)]
+            lines[chunk * 997 % n] = f"{chunk},abc,{lat[0]:.7f},bad\r\n"
+            f.write("".join(lines).encode())
+    assert path.stat().st_size > 190_000_000
+    result = tarvola.dask.convert_file(str(path), "to-utm", str(tmp_path / "big_dask.csv"), client=client,
+                                       blocksize="8 MiB", lead=True)
+    assert result["blocks"] > 10
+    ran = cli(convert_program, ["to-utm", "--lead", "--report", "-o", str(tmp_path / "big_cli.csv"), str(path)])
+    assert ran.returncode == 3
+    assert (tmp_path / "big_dask.csv").read_bytes() == (tmp_path / "big_cli.csv").read_bytes()
+    assert [(line, kind) for line, kind, _ in result["findings"]] == cli_findings(ran.stderr, str(path))
+    assert not [p for p in os.listdir(tmp_path) if ".part-" in p]
+
+
+def test_quoted_records_across_block_edges_and_a_header(client, tmp_path, convert_program):
+    path = tmp_path / "quoted.csv"
+    records = ['"id","note","lon","lat"\r\n']
+    for i in range(40_000):
+        note = f'"line one\r\nline, two ""{i}"""' if i % 3 == 0 else f"plain {i}"
+        lat = "x" if i % 5000 == 7 else f"{-33 + i * 1e-4:.4f}"
+        records.append(f'{i},{note},{151 + i * 1e-4:.4f},{lat}\r\n')
+    path.write_bytes("".join(records).encode())
+    options = dict(quotes=True, header=True, lon=3, lat=4)
+    result = tarvola.dask.convert_file(str(path), "to-utm", str(tmp_path / "q_dask.csv"), client=client,
+                                       blocksize="64 KiB", **options)
+    assert result["blocks"] > 10
+    ran = cli(convert_program, ["to-utm", "--quotes", "--header", "--lon", "3", "--lat", "4", "--report", "-o",
+                                str(tmp_path / "q_cli.csv"), str(path)])
+    assert (tmp_path / "q_dask.csv").read_bytes() == (tmp_path / "q_cli.csv").read_bytes()
+    assert [(line, kind) for line, kind, _ in result["findings"]] == cli_findings(ran.stderr, str(path))
+
+
+def test_a_data_frame_gets_the_utm_columns(client):
+    import pandas as pd
+    frame = pd.DataFrame({"lon": [105.0, 151.2093, 11.99], "lat": [0.0, -33.8688, 50.0]})
+    out = tarvola.dask.geo_to_utm(dd.from_pandas(frame, npartitions=2)).compute()
+    z, e, n, s = tarvola.geo_to_utm(frame.lon.to_numpy(), frame.lat.to_numpy())
+    assert list(out.zone) == list(z) and list(out.easting) == list(e) and list(out.south) == list(s)

@@ -1,0 +1,164 @@
+"""The Python module against the golden vectors and the command line."""
+import csv
+import json
+import os
+import threading
+
+import numpy as np
+import pytest
+
+import tarvola
+
+
+def rows(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+
+
+def j(cell):
+    # A text cell; a bare word (ERROR, North) as it stands.
+    return json.loads(cell) if cell.startswith('"') else cell
+
+
+def test_golden_points_through_the_arrays(golden):
+    # The engine's doubles, rounded as the texts are, equal the golden texts.
+    geo = [r for r in rows(os.path.join(golden, "points.tsv"))
+           if r["op"] == "GeoToUTM" and r["dms"] == "0" and j(r["sep"]) == "."]
+    plain = [r for r in geo if all(ch in "0123456789.-" for ch in j(r["in1"]) + j(r["in2"]))
+             and j(r["in1"]) and j(r["in2"])]
+    assert plain
+    lon = np.array([float(j(r["in1"])) for r in plain])
+    lat = np.array([float(j(r["in2"])) for r in plain])
+    zone, easting, northing, south = tarvola.geo_to_utm(lon, lat)
+    for i, r in enumerate(plain):
+        assert str(int(zone[i])) == j(r["out1"])
+        assert round(float(easting[i]), 4) == float(j(r["out2"]))
+        assert round(float(northing[i]), 4) == float(j(r["out3"]))
+    utm = [r for r in rows(os.path.join(golden, "points.tsv"))
+           if r["op"] == "UTMToGeo" and r["dms"] == "0" and j(r["out1"]) != "ERROR"
+           and all(j(r[k]).replace(".", "").replace("-", "").isdigit() for k in ("in1", "in2", "in3"))]
+    assert utm
+    e = np.array([float(j(r["in1"])) for r in utm])
+    n = np.array([float(j(r["in2"])) for r in utm])
+    z = np.array([float(j(r["in3"])) for r in utm])
+    s = np.array([r["south"] == "1" for r in utm])
+    lon, lat = tarvola.utm_to_geo(e, n, z, s)
+    for i, r in enumerate(utm):
+        assert round(float(lat[i]), 7) == float(j(r["out1"]))
+        assert round(float(lon[i]), 7) == float(j(r["out2"]))
+
+
+def manifest_options(r):
+    to_utm = r["direction"] == "geo2utm"
+    o = {"header": r["ignore_first_row"] == "1", "lead": r["skip_lead"] == "1", "dms": r["dms"] == "1"}
+    o["lat_first" if to_utm else "north_first"] = r["coord_order"].endswith("1")
+    if not to_utm:
+        o["zone"] = json.loads(r["zone_text"]) if r["zone_text"] else ""
+        o["south"] = r["south"] == "1"
+    return ("to-utm" if to_utm else "to-geo"), o
+
+
+def test_golden_batch_files_through_convert_bytes(golden):
+    batch = os.path.join(golden, "batch")
+    cases = [r for r in rows(os.path.join(batch, "MANIFEST.tsv")) if not r["expected"].startswith("ERROR")]
+    assert cases
+    for r in cases:
+        direction, options = manifest_options(r)
+        with open(os.path.join(batch, r["input"]), "rb") as f:
+            data = f.read()
+        with open(os.path.join(batch, r["expected"]), "rb") as f:
+            expected = f.read()
+        out, _ = tarvola.convert_bytes(data, direction, **options)
+        assert out == expected, r["id"]
+
+
+def format_kwargs(words):
+    options, i = {}, 1
+    flags = {"--quotes", "--decimal-comma", "--header", "--utf8", "--west-positive", "--wrap-longitude", "--south",
+             "--lead", "--dms"}
+    while i < len(words):
+        key = words[i][2:].replace("-", "_")
+        if words[i] in flags:
+            options[key] = True
+            i += 1
+        else:
+            value = words[i + 1]
+            options[key] = int(value) if value.isdigit() else value
+            i += 2
+    return words[0], options
+
+
+def test_format_samples_through_convert_bytes(golden):
+    formats = os.path.join(golden, "formats")
+    with open(os.path.join(formats, "manifest.json")) as f:
+        cases = json.load(f)
+    for c in cases:
+        direction, options = format_kwargs(c["options"].split(" "))
+        with open(os.path.join(formats, c["input"]), "rb") as f:
+            data = f.read()
+        with open(os.path.join(formats, c["output"]), "rb") as f:
+            expected = f.read()
+        out, findings = tarvola.convert_bytes(data, direction, **options)
+        assert out == expected, c["case"]
+        assert [[line, kind] for line, kind, _ in findings] == c["findings"], c["case"]
+
+
+def test_broadcasting_dtypes_and_nan():
+    zone, easting, northing, south = tarvola.geo_to_utm(np.array([[105.0], [151.2093]]), np.array([0.0, -33.8688]))
+    assert zone.shape == (2, 2) and zone.dtype == np.int16 and south.dtype == bool
+    assert easting.dtype == np.float64 and northing.dtype == np.float64
+    assert zone[0, 0] == 48 and easting[0, 0] == 500000.0 and south[1, 1]
+    with pytest.raises(TypeError):
+        tarvola.geo_to_utm(np.array(["a"]), np.array([1.0]))
+    with pytest.raises(ValueError):
+        tarvola.geo_to_utm([1.0, 2.0], [1.0, 2.0, 3.0])
+    zone, easting, northing, south = tarvola.geo_to_utm([np.nan, np.inf, 10.0], [1.0, 1.0, np.nan])
+    assert list(zone) == [0, 0, 0] and np.isnan(easting).all() and np.isnan(northing).all()
+    masks = tarvola.check_geo([np.nan, 10.0, 10.0], [1.0, 95.0, 50.0])
+    kinds = tarvola.FINDING_KINDS
+    assert masks[0] & (1 << kinds.index("out-of-range"))
+    assert masks[1] & (1 << kinds.index("out-of-range"))
+    assert masks[2] == 0
+    grid = tarvola.check_utm([50000.0, 500000.0], [5000000.0, 5000000.0], 33, False)
+    assert grid[0] & (1 << kinds.index("outside-utm")) and grid[1] == 0
+    lon, lat = tarvola.utm_to_geo(500000.0, [0.0, 10000000.0], 48, [False, True])
+    assert list(lon) == [105.0, 105.0]
+    # A forced zone and the exceptions.
+    assert tarvola.geo_to_utm(12.01, 50.0, zone=32)[0] == 32
+    assert tarvola.geo_to_utm(5.0, 60.0, exceptions=True)[0] == 32
+
+
+def test_the_gil_is_released_while_converting():
+    lon = np.linspace(-179.0, 179.0, 4_000_000)
+    lat = np.linspace(-79.0, 83.0, 4_000_000)
+    ticks = []
+    done = threading.Event()
+
+    def tick():
+        while not done.is_set():
+            ticks.append(1)
+
+    t = threading.Thread(target=tick)
+    t.start()
+    before = len(ticks)
+    tarvola.geo_to_utm(lon, lat, threads=1)
+    during = len(ticks) - before
+    done.set()
+    t.join()
+    assert during > 100
+
+
+def test_convert_file_and_options_as_keywords(tmp_path):
+    p = tmp_path / "pts.csv"
+    p.write_bytes(b"Nr;Lat;Lon\r\n1;50,941278;6,958281\r\n2;x;6\r\n")
+    summary = tarvola.convert_file(str(p), "to-utm", delimiter=";", decimal_comma=True, header=True, lon="Lon",
+                                   lat="Lat")
+    assert summary["output"] == str(tmp_path / "pts_UTM.csv")
+    assert (tmp_path / "pts_UTM.csv").read_bytes().startswith(b"zone;Nr;northing;easting\r\n32;1;5645279,727;")
+    assert [(line, kind) for line, kind, _ in summary["findings"]] == [(3, "not-a-number")]
+    with pytest.raises(ValueError):
+        tarvola.convert_bytes(b"1,2\r\n", "to-utm", delimiter="x")
+    with pytest.raises(ValueError):
+        tarvola.convert_bytes(b"1,2\r\n", "sideways")
+    with pytest.raises(RuntimeError):
+        tarvola.convert_file(str(tmp_path / "missing.csv"), "to-utm")
