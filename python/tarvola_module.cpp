@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -245,6 +246,52 @@ py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs 
   return py::make_tuple(py::bytes(written), FindingList(findings));
 }
 
+// A byte range of a file (whole records) converted into its own output file,
+// the bytes moved by the kernel rather than through Python: Dask's blocks.
+py::list ConvertRange(const std::string& path, std::uint64_t start, std::uint64_t end, const std::string& output,
+                      const std::string& direction, py::kwargs options) {
+  const cli::FileRunOptions run = OptionsOf(direction, options, "-");
+  std::vector<convert::Finding> findings;
+  convert::BatchResult r = convert::Fail(convert::BatchFailure{});
+  {
+    py::gil_scoped_release release;
+    const int src = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::memfd_create("tarvola-block", MFD_CLOEXEC);
+    if (src < 0 || in < 0) {
+      if (src >= 0) ::close(src);
+      if (in >= 0) ::close(in);
+      throw std::runtime_error("cannot read " + path);
+    }
+    loff_t at = static_cast<loff_t>(start);
+    while (static_cast<std::uint64_t>(at) < end) {
+      const ssize_t n = ::copy_file_range(src, &at, in, nullptr, static_cast<std::size_t>(end - static_cast<std::uint64_t>(at)), 0);
+      if (n <= 0) break;
+    }
+    // Where the kernel cannot copy between these files, through a buffer.
+    std::vector<char> buf;
+    while (static_cast<std::uint64_t>(at) < end) {
+      buf.resize(std::min<std::uint64_t>(end - static_cast<std::uint64_t>(at), std::uint64_t{1} << 20));
+      const ssize_t n = ::pread(src, buf.data(), buf.size(), at);
+      if (n <= 0) break;
+      for (ssize_t w = 0; w < n;) {
+        const ssize_t k = ::write(in, buf.data() + w, static_cast<std::size_t>(n - w));
+        if (k <= 0) break;
+        w += k;
+      }
+      at += n;
+    }
+    ::close(src);
+    ::lseek(in, 0, SEEK_SET);
+    convert::BatchSettings s;
+    s.inputFd = in;
+    s.outputPath = output;
+    r = RunFile(run, path, s, findings);
+    ::close(in);
+  }
+  if (!r) Raise(r.error());
+  return FindingList(findings);
+}
+
 py::dict ConvertFile(const std::string& path, const std::string& direction, std::optional<std::string> output,
                      py::kwargs options) {
   cli::FileRunOptions run = OptionsOf(direction, options, path);
@@ -358,6 +405,8 @@ PYBIND11_MODULE(_tarvola, m) {
         "The bytes of a whole file converted as tarvola-convert converts it; returns (bytes, findings).");
   m.def("convert_file", &ConvertFile, py::arg("path"), py::arg("direction"), py::arg("output") = py::none(),
         "Converts a file atomically as tarvola-convert does; returns the summary.");
+  m.def("_convert_range", &ConvertRange, py::arg("path"), py::arg("start"), py::arg("end"), py::arg("output"),
+        py::arg("direction"));
   m.def("_record_starts", &RecordStarts, py::arg("path"), py::arg("offsets"), py::arg("quotes"),
         py::arg("delimiter"));
   py::list kinds;

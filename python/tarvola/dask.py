@@ -18,18 +18,10 @@ from . import _tarvola
 
 
 def _convert_block(path, start, end, part, direction, options, lines_before, first):
-    with open(path, "rb") as f:
-        f.seek(start)
-        data = f.read(end - start)
-    out, findings = tarvola.convert_bytes(data, direction, **options)
-    with open(part, "wb") as f:
-        f.write(out)
-        f.flush()
-        os.fsync(f.fileno())
+    findings = _tarvola._convert_range(path, start, end, part, direction, **options)
     # Line numbers of the whole file; the run's own finding (line 0) once.
-    numbered = [(line + (0 if first else lines_before), kind, text) for line, kind, text in findings
-                if first or line != 0]
-    return numbered
+    return [(line + (0 if first else lines_before), kind, text) for line, kind, text in findings
+            if first or line != 0]
 
 
 def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **options):
@@ -57,6 +49,8 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
     parts = [os.path.join(folder, f".{name}.part-{os.getpid()}-{i:06d}") for i in range(len(bounds) - 1)]
     # The header and the skipped records belong to the first block only.
     later = dict(options, header=False, skip=None)
+    # The workers convert with all cores each unless told otherwise.
+    options = dict(options)
     futures = [client.submit(_convert_block, os.path.abspath(path), bounds[i][0], bounds[i + 1][0], parts[i], direction,
                              options if i == 0 else later, bounds[i][1], i == 0, pure=False)
                for i in range(len(parts))]
@@ -72,6 +66,11 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
                 os.fsync(out.fileno())
             if os.path.exists(output):
                 shutil.copymode(output, temp)
+            else:
+                # The mode any new file gets, as tarvola-convert's output has.
+                umask = os.umask(0)
+                os.umask(umask)
+                os.chmod(temp, 0o666 & ~umask)
             os.replace(temp, output)
         except BaseException:
             if os.path.exists(temp):
