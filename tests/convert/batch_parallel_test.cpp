@@ -67,7 +67,11 @@ TEST(ParallelBatch, SameBytesAndFindingsAsOneThreadOnGeneratedFiles) {
           o.zoneText = "33";
           return ConvertFileUTMToGeo(input, o, s);
         }();
-        EXPECT_TRUE(r) << tarvola::testing::Why(r);
+        // A failed run has no output to read: stop here, saying why.
+        if (!r) {
+          ADD_FAILURE() << tarvola::testing::Why(r);
+          return std::make_tuple(std::string(), std::uint64_t{0}, findings);
+        }
         return std::make_tuple(ReadFileBytes(r->outputPath), r->records, findings);
       };
       const auto one = run(1, 0);
