@@ -541,6 +541,7 @@ TEST(Cli, UsageErrorsAndPointStatuses) {
       {{"to-utm", "--threads", "4294967295", "a.csv"}, 0},
       {{"to-utm", "--threads", "99999999999999999999", "b.csv"}, 0},
       {{"to-utm", "--threads", "100000", "b.csv"}, 0},
+      {{"point", "to-utm", "-.5", "-.25"}, 0},  // a value starting with "-." is a value
       // The point's longitude gives zone 61: said of the longitude, not of a typed zone.
       {{"point", "to-utm", "180", "10"}, 3, "outside-utm: longitude \"180\" gives zone 61, outside 1 to 60"},
       // A zone that is not a UTM zone: its finding on line 0, and the summary says it.
@@ -634,6 +635,13 @@ TEST(Cli, OnlyTheFirstTenFindingsUnlessAsked) {
   EXPECT_NE(some.err.find("and 15 more (--report lists all)"), std::string::npos) << some.err;
   const Ran all = RunCli(dir.path(), {"to-utm", "--report", "bad.csv"});
   EXPECT_EQ(PrintedFindings(all.err, "bad.csv").size(), 25u);
+  // Exactly one more than are listed: "…and 1 more".
+  std::string eleven11;
+  for (int i = 0; i < 11; ++i) eleven11 += "abc,0\r\n";
+  WriteFileBytes(dir / "eleven.csv", eleven11);
+  const Ran eleven = RunCli(dir.path(), {"to-utm", "eleven.csv"});
+  EXPECT_EQ(PrintedFindings(eleven.err, "eleven.csv").size(), 10u);
+  EXPECT_NE(eleven.err.find("and 1 more (--report lists all)"), std::string::npos) << eleven.err;
 }
 
 }  // namespace

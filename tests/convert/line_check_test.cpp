@@ -61,5 +61,40 @@ TEST(HemisphereLetters, OwnAxisGivesTheSignOtherAxisChangesNothing) {
   EXPECT_SAME_BITS(ReadGeoField("-0N", Axis::Latitude, false).value, -0.0);
 }
 
+// The report's limits at each bound and just beyond it.
+TEST(GridLimits, AtAndJustBeyondEachBound) {
+  using K = FindingKind;
+  const struct { double lon, lat; KindSet kinds; } geo[] = {
+      {10, 84.0, 0},         {10, 84.0000001, Bit(K::OutsideUtm)},  {10, -80.0, 0},
+      {10, -80.0000001, Bit(K::OutsideUtm)}, {10, 90.0, Bit(K::OutsideUtm)}, {10, 90.0000001, Bit(K::OutOfRange)},
+      {179.9999999, 0, 0},   {-180.0, 0, 0},  // zones 60 and 1
+      {180.0, 0, Bit(K::OutsideUtm)},        // zone 61
+      {180.0000001, 0, Bit(K::OutOfRange)},
+  };
+  for (const auto& c : geo) {
+    GeoFieldRead a, b;
+    a.value = c.lon;
+    b.value = c.lat;
+    EXPECT_EQ(CheckGeoPair(a, b, false, K::NotANumber).check.kinds, c.kinds) << c.lon << ", " << c.lat;
+  }
+  const struct { double x, y, lat, lon, zone; KindSet kinds; } grid[] = {
+      {100000.0, 5e6, 45, 15, 33, 0},        {99999.999, 5e6, 45, 15, 33, Bit(K::OutsideUtm)},
+      {900000.0, 5e6, 45, 15, 33, 0},        {900000.001, 5e6, 45, 15, 33, Bit(K::OutsideUtm)},
+      {5e5, 10000000.0, 45, 15, 33, 0},      {5e5, 10000000.001, 45, 15, 33, Bit(K::OutsideUtm)},
+      {5e5, 0.0, 0, 15, 33, 0},              {5e5, -0.001, 0, 15, 33, Bit(K::OutsideUtm)},
+      {5e5, 5e6, 45, 24.0, 33, 0},           // 9 degrees from zone 33's meridian (15)
+      {5e5, 5e6, 45, 24.0000001, 33, Bit(K::OutsideUtm)},
+      {5e5, 5e6, 45, 6.0, 33, 0},            {5e5, 5e6, 45, 5.9999999, 33, Bit(K::OutsideUtm)},
+      {5e5, 5e6, 84.0, 15, 33, 0},           {5e5, 5e6, 84.0000001, 15, 33, Bit(K::OutsideUtm)},
+  };
+  for (const auto& c : grid) {
+    LineCheck check;
+    CheckUtmValues(check, c.x, c.y, c.zone, c.lat, c.lon);
+    EXPECT_EQ(check.kinds, c.kinds) << c.x << ", " << c.y << ", " << c.lat << ", " << c.lon;
+  }
+  EXPECT_TRUE(IsGridZone(1) && IsGridZone(60));
+  EXPECT_FALSE(IsGridZone(0) || IsGridZone(61) || IsGridZone(33.5));
+}
+
 }  // namespace
 }  // namespace tarvola::convert
