@@ -224,6 +224,32 @@ void WriteReplaced(std::string& out, std::string_view record, const Coordinates&
   out.append(record.substr(secondEnd));
 }
 
+// The original positions (no coordinate-field options): a separator stands
+// for each field the record lacks, and one is always written before the tail;
+// emptyLead writes the empty lead field (to-geo without a lead) first.
+template <typename WriteA, typename WriteB>
+void WriteOriginalPositions(std::string& out, std::string_view record, const Coordinates& c, bool aFirst, bool skipLead,
+                            bool emptyLead, char d, WriteA writeA, WriteB writeB) {
+  const std::size_t firstBegin = aFirst ? c.aBegin : c.bBegin, firstEnd = aFirst ? c.aEnd : c.bEnd;
+  const std::size_t secondBegin = aFirst ? c.bBegin : c.aBegin, secondEnd = aFirst ? c.bEnd : c.aEnd;
+  const bool firstPresent = aFirst ? c.aPresent : c.bPresent, secondPresent = aFirst ? c.bPresent : c.aPresent;
+  if (emptyLead) out.push_back(d);
+  out.append(record.substr(0, firstBegin));
+  if (!firstPresent && skipLead) out.push_back(d);
+  aFirst ? writeA() : writeB();
+  if (secondPresent) {
+    out.append(record.substr(firstEnd, secondBegin - firstEnd));
+  } else {
+    out.push_back(d);
+  }
+  aFirst ? writeB() : writeA();
+  if (secondEnd < record.size()) {
+    out.append(record.substr(secondEnd));
+  } else {
+    out.push_back(d);
+  }
+}
+
 }  // namespace
 
 bool FormattedLine::isComment(std::string_view record) const {
@@ -298,26 +324,7 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
     if (columns) {
       WriteReplaced(out, record, c, easting, northing);
     } else {
-      // The original positions: a separator stands for each field the record
-      // lacks, and one is always written before the tail.
-      const bool aFirst = !swapped;
-      const std::size_t firstBegin = aFirst ? c.aBegin : c.bBegin, firstEnd = aFirst ? c.aEnd : c.bEnd;
-      const std::size_t secondBegin = aFirst ? c.bBegin : c.aBegin, secondEnd = aFirst ? c.bEnd : c.aEnd;
-      const bool firstPresent = aFirst ? c.aPresent : c.bPresent, secondPresent = aFirst ? c.bPresent : c.aPresent;
-      out.append(record.substr(0, firstBegin));
-      if (!firstPresent && skipLead) out.push_back(d);
-      aFirst ? easting() : northing();
-      if (secondPresent) {
-        out.append(record.substr(firstEnd, secondBegin - firstEnd));
-      } else {
-        out.push_back(d);
-      }
-      aFirst ? northing() : easting();
-      if (secondEnd < record.size()) {
-        out.append(record.substr(secondEnd));
-      } else {
-        out.push_back(d);
-      }
+      WriteOriginalPositions(out, record, c, !swapped, skipLead, false, d, easting, northing);
     }
     out.append(lineEnd());
     return kinds;
@@ -354,30 +361,8 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   if (columns) {
     WriteReplaced(out, record, c, longitude, latitude);
   } else {
-    const bool aFirst = !swapped;
-    const std::size_t firstBegin = aFirst ? c.aBegin : c.bBegin, firstEnd = aFirst ? c.aEnd : c.bEnd;
-    const std::size_t secondBegin = aFirst ? c.bBegin : c.aBegin, secondEnd = aFirst ? c.bEnd : c.aEnd;
-    const bool firstPresent = aFirst ? c.aPresent : c.bPresent, secondPresent = aFirst ? c.bPresent : c.aPresent;
     // The lead field and its separator are always written: empty without one.
-    if (skipLead) {
-      out.append(record.substr(0, firstBegin));
-      if (!firstPresent) out.push_back(d);
-    } else {
-      out.push_back(d);
-      out.append(record.substr(0, firstBegin));
-    }
-    aFirst ? longitude() : latitude();
-    if (secondPresent) {
-      out.append(record.substr(firstEnd, secondBegin - firstEnd));
-    } else {
-      out.push_back(d);
-    }
-    aFirst ? latitude() : longitude();
-    if (secondEnd < record.size()) {
-      out.append(record.substr(secondEnd));
-    } else {
-      out.push_back(d);
-    }
+    WriteOriginalPositions(out, record, c, !swapped, skipLead, !skipLead, d, longitude, latitude);
   }
   out.append(lineEnd());
   return kinds;
