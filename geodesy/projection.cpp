@@ -95,13 +95,13 @@ MapLatLon MapXYToLatLon(double x, double y, double cmeridian) {
   const double q7 = ((-61.0 - 662.0 * tf2) - 1320.0 * tf4) - 720.0 * (tf4 * tf2);
   const double q8 = ((1385.0 + 3633.0 * tf2) + 4095.0 * tf4) + 1575.0 * (tf4 * tf2);
 
-  const double latt = (((phif + (d2 * q2) * (x * x)) + (d4 * q4) * std::pow(x, 4.0)) +
-                       (d6 * q6) * std::pow(x, 6.0)) +
-                      (d8 * q8) * std::pow(x, 8.0);
-  const double longg = (((cmeridian + d1 * x) + (d3 * q3) * std::pow(x, 3.0)) +
-                        (d5 * q5) * std::pow(x, 5.0)) +
-                       (d7 * q7) * std::pow(x, 7.0);
-  return MapLatLon{latt, longg};
+  const double lat = (((phif + (d2 * q2) * (x * x)) + (d4 * q4) * std::pow(x, 4.0)) +
+                      (d6 * q6) * std::pow(x, 6.0)) +
+                     (d8 * q8) * std::pow(x, 8.0);
+  const double lon = (((cmeridian + d1 * x) + (d3 * q3) * std::pow(x, 3.0)) +
+                      (d5 * q5) * std::pow(x, 5.0)) +
+                     (d7 * q7) * std::pow(x, 7.0);
+  return MapLatLon{lat, lon};
 }
 
 LatLon UTMXYToLatLon(double x, double y, double zone, bool southhemi) {

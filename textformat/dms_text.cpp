@@ -77,20 +77,20 @@ std::string NonNegativeDMS(double v) {
 
 }  // namespace
 
-double DMStoDEG(std::string_view alfin) {
+double DMStoDEG(std::string_view text) {
   std::size_t first = 0;
-  while (first < alfin.size() && IsNumberBlank(alfin[first])) ++first;
-  const bool negative = first < alfin.size() && alfin[first] == '-';
-  if (negative) alfin.remove_prefix(first + 1);
+  while (first < text.size() && IsNumberBlank(text[first])) ++first;
+  const bool negative = first < text.size() && text[first] == '-';
+  if (negative) text.remove_prefix(first + 1);
 
   // Separators are dropped and everything else goes to the current part, so
   // each part is simply the run between two separators.
   std::string_view parts[3];
   int counter = 0;
   std::size_t partStart = 0;
-  for (std::size_t i = 0; i <= alfin.size(); ++i) {
-    if (i == alfin.size() || alfin[i] == '-' || alfin[i] == ':') {
-      if (counter < 3) parts[counter] = alfin.substr(partStart, i - partStart);
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '-' || text[i] == ':') {
+      if (counter < 3) parts[counter] = text.substr(partStart, i - partStart);
       ++counter;
       partStart = i + 1;
       if (counter >= 3) break;
@@ -101,9 +101,9 @@ double DMStoDEG(std::string_view alfin) {
   return negative ? -value : value;
 }
 
-std::string DEGtoDMS(double blfin) {
-  if (!std::isfinite(blfin)) return FormatSignedNumber(blfin);
-  const double v = RoundHalfEven(blfin, 7);
+std::string DEGtoDMS(double degrees) {
+  if (!std::isfinite(degrees)) return FormatSignedNumber(degrees);
+  const double v = RoundHalfEven(degrees, 7);
   if (v < 0.0) {
     // "-" and the magnitude's text without its leading blank, so that the
     // text reads back with DMStoDEG to the same angle.

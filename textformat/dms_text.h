@@ -17,11 +17,11 @@ bool IsDmsText(std::string_view text);
 // Decimal degrees of a degree-minute-second text. Parts are separated by "-" or
 // ":"; parts after the third are ignored. A "-" that is the first non-blank
 // character is the sign of the whole angle. Never fails.
-double DMStoDEG(std::string_view alfin);
+double DMStoDEG(std::string_view text);
 
-// The degree-minute-second text of blfin (decimal degrees), seconds to four
+// The degree-minute-second text of an angle in decimal degrees, seconds to four
 // decimals. A negative angle is "-" and the text of its magnitude; a non-finite
 // one is written as FormatSignedNumber writes it.
-std::string DEGtoDMS(double blfin);
+std::string DEGtoDMS(double degrees);
 
 }  // namespace tarvola::textformat
