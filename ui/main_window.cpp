@@ -4,14 +4,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -25,11 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QFileInfo>
-#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -57,65 +52,6 @@ void SetBoxText(QLineEdit* box, const QString& text) {
   box->setCursorPosition(0);
 }
 
-void SetColor(QWidget* w, QPalette::ColorRole role, QColor color) {
-  QPalette p = w->palette();
-  p.setColor(role, color);
-  w->setPalette(p);
-  w->setAutoFillBackground(role != QPalette::WindowText && role != QPalette::Text);
-}
-
-QString Caption(const FormControl& entry) {
-  return entry.caption ? QCoreApplication::translate(kFormContext, entry.caption) : QString();
-}
-
-QWidget* MakeControl(const FormControl& entry) {
-  const QString caption = Caption(entry);
-  switch (entry.kind) {
-    case ControlKind::Label:
-    case ControlKind::Picture:
-      return new QLabel(caption);
-    case ControlKind::TextBox:
-      return new QLineEdit(caption);
-    case ControlKind::Button: {
-      auto* b = new QPushButton(caption);
-      b->setAutoDefault(false);
-      return b;
-    }
-    case ControlKind::CheckBox:
-      return new QCheckBox(caption);
-    case ControlKind::RadioButton:
-      return new QRadioButton(caption);
-    case ControlKind::DriveList:
-      return new QComboBox;
-    case ControlKind::FolderList:
-    case ControlKind::FileList:
-      return new QListWidget;
-    case ControlKind::Line: {
-      auto* line = new QFrame;
-      line->setFrameShape(QFrame::HLine);
-      line->setFrameShadow(QFrame::Plain);
-      return line;
-    }
-  }
-  return new QWidget;
-}
-
-void Paint(QWidget* w, const FormControl& entry) {
-  if (entry.fore.isValid()) SetColor(w, QPalette::WindowText, entry.fore);
-  if (!entry.back.isValid()) return;
-  switch (entry.kind) {
-    case ControlKind::Button:
-      SetColor(w, QPalette::Button, entry.back);
-      break;
-    case ControlKind::DriveList:
-      SetColor(w, QPalette::Base, entry.back);
-      SetColor(w, QPalette::Button, entry.back);
-      break;
-    default:
-      SetColor(w, QPalette::Base, entry.back);
-  }
-}
-
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
@@ -129,10 +65,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   buildControls();
   batch_ = new BatchSupervisor(this);
-  browser_ = new FileBrowser(control<QComboBox>("Drive1"), control<QListWidget>("Dir1"),
-                             control<QListWidget>("File1"), pathLabel_, csvOnlyBox_, this);
+  browser_ = new FileBrowser(form_.driveList, form_.folderList, form_.fileList, form_.pathLabel, form_.csvOnlyBox, this);
   connectControls();
-  orderTabStops();
   setStartState();
   setAcceptDrops(true);
   for (QLineEdit* box : textBoxes()) {
@@ -141,82 +75,40 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   }
   for (QPushButton* b : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) b->installEventFilter(this);
   // The window starts in the longitude box, its caption selected.
-  longitudeBox_->setFocus(Qt::OtherFocusReason);
+  form_.longitudeBox->setFocus(Qt::OtherFocusReason);
 }
 
 std::vector<QLineEdit*> MainWindow::textBoxes() const {
-  return {longitudeBox_, latitudeBox_, eastingBox_, northingBox_, pointZoneBox_, fileZoneBox_};
+  return {form_.longitudeBox, form_.latitudeBox, form_.eastingBox, form_.northingBox, form_.pointZoneBox, form_.fileZoneBox};
 }
 
 bool MainWindow::isPointBox(const QObject* o) const {
-  return o == longitudeBox_ || o == latitudeBox_ || o == eastingBox_ || o == northingBox_;
-}
-
-template <typename T>
-T* MainWindow::control(const char* name) const {
-  return qobject_cast<T*>(controls_.value(QString::fromLatin1(name)));
+  return o == form_.longitudeBox || o == form_.latitudeBox || o == form_.eastingBox || o == form_.northingBox;
 }
 
 void MainWindow::buildControls() {
-  for (const FormControl& entry : FormControls()) {
-    QWidget* w = MakeControl(entry);
-    w->setParent(this);
-    // Tests and robots find each control by its form name; a screen reader
-    // announces what it is for, with its caption as the description.
-    w->setObjectName(entry.name);
-    w->setAccessibleName(Purpose(entry));
-    w->setAccessibleDescription(Caption(entry));
-    w->setGeometry(TwipsToPixels(entry.twips));
-    if (entry.points > 0) w->setFont(FormFont(entry.points, true, entry.italic));
-    Paint(w, entry);
-    controls_.insert(entry.name, w);
-  }
-  longitudeBox_ = control<QLineEdit>("Text2");
-  latitudeBox_ = control<QLineEdit>("Text1");
-  eastingBox_ = control<QLineEdit>("Text4");
-  northingBox_ = control<QLineEdit>("Text5");
-  pointZoneBox_ = control<QLineEdit>("Text3");
-  pointToUTMButton_ = control<QPushButton>("Command2");
-  pointToGeoButton_ = control<QPushButton>("Command1");
-  revealPointZoneButton_ = control<QPushButton>("Command6");
-  dmsBox_ = control<QCheckBox>("Check4");
-  northButton_ = control<QRadioButton>("Option1");
-  southButton_ = control<QRadioButton>("Option2");
-  csvOnlyBox_ = control<QCheckBox>("Check5");
-  swappedOrderBox_ = control<QCheckBox>("Check3");
-  headerBox_ = control<QCheckBox>("Check1");
-  leadFieldBox_ = control<QCheckBox>("Check2");
-  pathLabel_ = control<QLabel>("Label1");
-  outputLabel_ = control<QLabel>("Label5");
-  fileToUTMButton_ = control<QPushButton>("Command3");
-  revealFileZoneButton_ = control<QPushButton>("Command7");
-  fileZoneBox_ = control<QLineEdit>("Text6");
-  fileToGeoButton_ = control<QPushButton>("Command4");
-  noteImage_ = control<QLabel>("Image1");
-  helpButton_ = control<QPushButton>("Command5");
-  formatButton_ = control<QPushButton>("Command8");
-  formatLine_ = control<QLabel>("Label6");
-  formatLine_->setTextFormat(Qt::RichText);
+  form_ = BuildForm(this);
+  form_.formatLine->setTextFormat(Qt::RichText);
 
   auto* hemisphere = new QButtonGroup(this);
-  hemisphere->addButton(northButton_);
-  hemisphere->addButton(southButton_);
-  noteImage_->setPixmap(CompletionNotePicture());
-  noteImage_->setAccessibleDescription(
+  hemisphere->addButton(form_.northButton);
+  hemisphere->addButton(form_.southButton);
+  form_.noteImage->setPixmap(CompletionNotePicture());
+  form_.noteImage->setAccessibleDescription(
       tr("Negative numbers are west longitudes and south latitudes. UTM coordinates are in metres. "
          "Ellipsoid: WGS84."));
 }
 
 void MainWindow::connectControls() {
-  connect(pointToUTMButton_, &QPushButton::clicked, this, &MainWindow::convertPointToUTM);
-  connect(revealPointZoneButton_, &QPushButton::clicked, this, &MainWindow::revealPointZone);
-  connect(pointToGeoButton_, &QPushButton::clicked, this, &MainWindow::convertPointToGeo);
-  connect(fileToUTMButton_, &QPushButton::clicked, this, &MainWindow::convertFileToUTM);
-  connect(revealFileZoneButton_, &QPushButton::clicked, this, &MainWindow::revealFileZone);
-  connect(fileToGeoButton_, &QPushButton::clicked, this, &MainWindow::convertFileToGeo);
-  connect(helpButton_, &QPushButton::clicked, this, &MainWindow::showHelp);
-  connect(formatButton_, &QPushButton::clicked, this, [this] { openFormatDialog(); });
-  connect(formatLine_, &QLabel::linkActivated, this, [this] { openFormatDialog(offered_); });
+  connect(form_.pointToUTMButton, &QPushButton::clicked, this, &MainWindow::convertPointToUTM);
+  connect(form_.revealPointZoneButton, &QPushButton::clicked, this, &MainWindow::revealPointZone);
+  connect(form_.pointToGeoButton, &QPushButton::clicked, this, &MainWindow::convertPointToGeo);
+  connect(form_.fileToUTMButton, &QPushButton::clicked, this, &MainWindow::convertFileToUTM);
+  connect(form_.revealFileZoneButton, &QPushButton::clicked, this, &MainWindow::revealFileZone);
+  connect(form_.fileToGeoButton, &QPushButton::clicked, this, &MainWindow::convertFileToGeo);
+  connect(form_.helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
+  connect(form_.formatButton, &QPushButton::clicked, this, [this] { openFormatDialog(); });
+  connect(form_.formatLine, &QLabel::linkActivated, this, [this] { openFormatDialog(offered_); });
   connect(browser_, &FileBrowser::failed, this, &MainWindow::showFailure);
   connect(browser_, &FileBrowser::fileSelected, this, &MainWindow::offerFormat);
   connect(batch_, &BatchSupervisor::finished, this, &MainWindow::finishBatch);
@@ -227,35 +119,24 @@ void MainWindow::connectControls() {
       if (b->isVisible()) b->click();
     });
   };
-  enterRuns(longitudeBox_, pointToUTMButton_);
-  enterRuns(latitudeBox_, pointToUTMButton_);
-  enterRuns(eastingBox_, pointToGeoButton_);
-  enterRuns(northingBox_, pointToGeoButton_);
-  enterRuns(pointZoneBox_, pointToGeoButton_);
-  enterRuns(fileZoneBox_, fileToGeoButton_);
-}
-
-void MainWindow::orderTabStops() {
-  // Each box comes before the button that uses it: the zone before "OK".
-  static const char* const order[] = {"Text2",   "Text1",   "Command2", "Text4",    "Text5",    "Command6",
-                                      "Text3",   "Command1", "Check4",  "Option1",  "Option2",  "Check5",
-                                      "Check3",  "Drive1",  "Dir1",     "File1",    "Check1",   "Check2",
-                                      "Command3", "Command7", "Text6",  "Command4", "Command5"};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
-    QWidget::setTabOrder(control<QWidget>(order[i]), control<QWidget>(order[i + 1]));
-  }
+  enterRuns(form_.longitudeBox, form_.pointToUTMButton);
+  enterRuns(form_.latitudeBox, form_.pointToUTMButton);
+  enterRuns(form_.eastingBox, form_.pointToGeoButton);
+  enterRuns(form_.northingBox, form_.pointToGeoButton);
+  enterRuns(form_.pointZoneBox, form_.pointToGeoButton);
+  enterRuns(form_.fileZoneBox, form_.fileToGeoButton);
 }
 
 void MainWindow::setStartState() {
-  fileZoneBox_->hide();
-  fileToGeoButton_->hide();
-  pointZoneBox_->hide();
-  pointToGeoButton_->hide();
-  noteImage_->hide();
-  northButton_->setChecked(true);
-  headerBox_->setChecked(true);
-  leadFieldBox_->setChecked(true);
-  csvOnlyBox_->setChecked(true);
+  form_.fileZoneBox->hide();
+  form_.fileToGeoButton->hide();
+  form_.pointZoneBox->hide();
+  form_.pointToGeoButton->hide();
+  form_.noteImage->hide();
+  form_.northButton->setChecked(true);
+  form_.headerBox->setChecked(true);
+  form_.leadFieldBox->setChecked(true);
+  form_.csvOnlyBox->setChecked(true);
   browser_->start();
 }
 
@@ -265,21 +146,12 @@ bool MainWindow::changeFolder(const QString& folder) { return browser_->changeFo
 
 std::string MainWindow::decimalSeparator() const { return ToUtf8(QLocale().decimalPoint()); }
 
-QMessageBox* MainWindow::messageBox(QMessageBox::Icon icon, const char* name, const QString& text) {
-  // Window-modal and opened without blocking (the caller calls open()): the
-  // window stays as it was and keeps working. Tests find it by its name.
-  auto* box = new QMessageBox(icon, tr("Tarvola"), ElideLongWords(text), QMessageBox::Ok, this);
-  box->setObjectName(name);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  return box;
-}
-
 void MainWindow::showFailure(const QString& message) {
-  messageBox(QMessageBox::Warning, "FailureMessage", message)->open();
+  WindowMessageBox(this, QMessageBox::Warning, "FailureMessage", message)->open();
 }
 
 void MainWindow::showNotice(const QString& message) {
-  messageBox(QMessageBox::Information, "Notice", message)->open();
+  WindowMessageBox(this, QMessageBox::Information, "Notice", message)->open();
 }
 
 void MainWindow::openFile(const QString& path) { openFile(QFile::encodeName(path)); }
@@ -406,12 +278,12 @@ void MainWindow::pasteList(QLineEdit* box) {
     box->paste();  // one line: an ordinary paste
     return;
   }
-  const bool geographic = box == longitudeBox_ || box == latitudeBox_;
+  const bool geographic = box == form_.longitudeBox || box == form_.latitudeBox;
   PasteSettings settings;
-  settings.swapped = swappedOrderBox_->isChecked();
-  settings.dms = dmsBox_->isChecked();
-  settings.zoneText = pointZoneBox_->text();
-  settings.south = southButton_->isChecked();
+  settings.swapped = form_.swappedOrderBox->isChecked();
+  settings.dms = form_.dmsBox->isChecked();
+  settings.zoneText = form_.pointZoneBox->text();
+  settings.south = form_.southButton->isChecked();
   settings.decimalSeparator = QLocale().decimalPoint();
   const PointRow row = geographic ? PointRow::Geographic : PointRow::Grid;
   // A short list converts at once; a long one on a thread of its own, with
@@ -464,7 +336,7 @@ void MainWindow::finishPaste(const PasteResult& r) {
                                 : tr("%1 points converted; the results are on the clipboard.").arg(r.converted);
   }
   QMessageBox* report =
-      messageBox(r.notesTotal == 0 ? QMessageBox::Information : QMessageBox::Warning, "PasteReport", headline);
+      WindowMessageBox(this, r.notesTotal == 0 ? QMessageBox::Information : QMessageBox::Warning, "PasteReport", headline);
   if (r.notesTotal > 0) {
     // The first lines, and the rest counted, as the run report box does.
     constexpr qsizetype kFirst = 5;
@@ -485,37 +357,37 @@ void MainWindow::finishPaste(const PasteResult& r) {
 void MainWindow::convertPointToUTM() {
   const std::string sep = decimalSeparator();
   const convert::GeoToUTMPoint r =
-      convert::ConvertPointGeoToUTM(ToCodePage(GeoBoxText(longitudeBox_->text(), dmsBox_->isChecked(), QLocale().decimalPoint())),
-                                    ToCodePage(GeoBoxText(latitudeBox_->text(), dmsBox_->isChecked(), QLocale().decimalPoint())),
-                                    dmsBox_->isChecked(), sep);
-  SetBoxText(pointZoneBox_, FromUtf8(r.zoneText));
-  SetBoxText(eastingBox_, FromUtf8(r.eastingText));
-  SetBoxText(northingBox_, FromUtf8(r.northingText));
-  if (r.hemisphere == convert::Hemisphere::North) northButton_->setChecked(true);
-  if (r.hemisphere == convert::Hemisphere::South) southButton_->setChecked(true);
-  pointZoneBox_->show();
-  noteImage_->show();
+      convert::ConvertPointGeoToUTM(ToCodePage(GeoBoxText(form_.longitudeBox->text(), form_.dmsBox->isChecked(), QLocale().decimalPoint())),
+                                    ToCodePage(GeoBoxText(form_.latitudeBox->text(), form_.dmsBox->isChecked(), QLocale().decimalPoint())),
+                                    form_.dmsBox->isChecked(), sep);
+  SetBoxText(form_.pointZoneBox, FromUtf8(r.zoneText));
+  SetBoxText(form_.eastingBox, FromUtf8(r.eastingText));
+  SetBoxText(form_.northingBox, FromUtf8(r.northingText));
+  if (r.hemisphere == convert::Hemisphere::North) form_.northButton->setChecked(true);
+  if (r.hemisphere == convert::Hemisphere::South) form_.southButton->setChecked(true);
+  form_.pointZoneBox->show();
+  form_.noteImage->show();
   showPointWarning(r.findings, true);
 }
 
 void MainWindow::revealPointZone() {
-  pointZoneBox_->show();
-  pointToGeoButton_->show();
-  SetBoxText(pointZoneBox_, tr("Zone"));
+  form_.pointZoneBox->show();
+  form_.pointToGeoButton->show();
+  SetBoxText(form_.pointZoneBox, tr("Zone"));
 }
 
 void MainWindow::convertPointToGeo() {
   const std::string sep = decimalSeparator();
-  const auto r = convert::ConvertPointUTMToGeo(ToUtf8(eastingBox_->text()), ToUtf8(northingBox_->text()),
-                                               ToUtf8(pointZoneBox_->text()), southButton_->isChecked(),
-                                               dmsBox_->isChecked(), sep);
+  const auto r = convert::ConvertPointUTMToGeo(ToUtf8(form_.eastingBox->text()), ToUtf8(form_.northingBox->text()),
+                                               ToUtf8(form_.pointZoneBox->text()), form_.southButton->isChecked(),
+                                               form_.dmsBox->isChecked(), sep);
   if (!r) {
     showFailure(DescribeBadPointBox(r.error()));
     return;
   }
-  SetBoxText(latitudeBox_, FromCodePage(r->latitudeText));
-  SetBoxText(longitudeBox_, FromCodePage(r->longitudeText));
-  noteImage_->show();
+  SetBoxText(form_.latitudeBox, FromCodePage(r->latitudeText));
+  SetBoxText(form_.longitudeBox, FromCodePage(r->longitudeText));
+  form_.noteImage->show();
   showPointWarning(r->findings, false);
 }
 
@@ -524,15 +396,15 @@ void MainWindow::showPointWarning(const std::vector<convert::Finding>& findings,
   // The point is shown as converted; this says why it may be the wrong place.
   QStringList lines;
   for (const convert::Finding& f : findings) lines << DescribePointFinding(f, geographicRow);
-  messageBox(QMessageBox::Warning, "PointWarning", lines.join('\n'))->open();
+  WindowMessageBox(this, QMessageBox::Warning, "PointWarning", lines.join('\n'))->open();
 }
 
 void MainWindow::convertFileToUTM() {
   convert::GeoToUTMFileOptions o;
-  o.ignoreFirstRow = headerBox_->isChecked();
-  o.skipLead = leadFieldBox_->isChecked();
-  o.latFirst = swappedOrderBox_->isChecked();
-  o.dms = dmsBox_->isChecked();
+  o.ignoreFirstRow = form_.headerBox->isChecked();
+  o.skipLead = form_.leadFieldBox->isChecked();
+  o.latFirst = form_.swappedOrderBox->isChecked();
+  o.dms = form_.dmsBox->isChecked();
   // The dialog's format, while it holds for this file, wins over the header
   // and lead boxes.
   if (const auto held = formats_.constFind(browser_->selectedFileBytes()); held != formats_.constEnd()) {
@@ -546,19 +418,19 @@ void MainWindow::convertFileToUTM() {
 }
 
 void MainWindow::revealFileZone() {
-  fileZoneBox_->show();
-  fileToGeoButton_->show();
+  form_.fileZoneBox->show();
+  form_.fileToGeoButton->show();
 }
 
 void MainWindow::convertFileToGeo() {
   convert::UTMToGeoFileOptions o;
-  o.ignoreFirstRow = headerBox_->isChecked();
-  o.skipLead = leadFieldBox_->isChecked();
-  o.northFirst = swappedOrderBox_->isChecked();
-  o.dms = dmsBox_->isChecked();
-  o.zoneText = ToUtf8(fileZoneBox_->text());
+  o.ignoreFirstRow = form_.headerBox->isChecked();
+  o.skipLead = form_.leadFieldBox->isChecked();
+  o.northFirst = form_.swappedOrderBox->isChecked();
+  o.dms = form_.dmsBox->isChecked();
+  o.zoneText = ToUtf8(form_.fileZoneBox->text());
   o.decimalSeparator = decimalSeparator();
-  o.south = southButton_->isChecked();
+  o.south = form_.southButton->isChecked();
   if (const auto held = formats_.constFind(browser_->selectedFileBytes()); held != formats_.constEnd()) {
     o.format = held->format;
     // The format's zone settings are to-utm's; a UTM file reads its own.
@@ -582,7 +454,7 @@ void MainWindow::openFormatDialog(std::optional<HeldFormat> start) {
   if (const auto held = formats_.constFind(path); held != formats_.constEnd()) settings = *held;
   if (start) settings = *start;
   auto* dialog = new FormatDialog(ShownPath(browser_->selectedFile()), ReadFileStart(path), settings,
-                                  fileZoneBox_->text(), this);
+                                  form_.fileZoneBox->text(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &FormatDialog::chosen, this, [this, path](const HeldFormat& held) {
     formats_.insert(path, held);
@@ -596,7 +468,7 @@ void MainWindow::offerFormat() {
   const QByteArray path = browser_->selectedFileBytes();
   if (const auto held = formats_.constFind(path); held != formats_.constEnd()) {
     const QString what = DescribeFormat(*held);
-    formatLine_->setText(tr("File runs of this file use its File Format (%1).")
+    form_.formatLine->setText(tr("File runs of this file use its File Format (%1).")
                              .arg(what.isEmpty() ? tr("commas, as chosen") : what));
     return;
   }
@@ -611,12 +483,12 @@ void MainWindow::offerFormat() {
   }
   const QString what = d.best ? DescribeFormat(found) : QString();
   if (what.isEmpty()) {
-    formatLine_->clear();
+    form_.formatLine->clear();
     return;
   }
   // An offer, never a change: the layout stays as the boxes say.
   offered_ = found;
-  formatLine_->setText(tr("This file seems to use %1 \u2014 <a href=\"review\">Review\u2026</a>").arg(what.toHtmlEscaped()));
+  form_.formatLine->setText(tr("This file seems to use %1 \u2014 <a href=\"review\">Review\u2026</a>").arg(what.toHtmlEscaped()));
 }
 
 void MainWindow::startBatch(BatchJob::Run run) {
@@ -627,7 +499,7 @@ void MainWindow::startBatch(BatchJob::Run run) {
 }
 
 void MainWindow::enableConversions(bool enabled) {
-  for (QPushButton* b : {pointToGeoButton_, pointToUTMButton_, fileToUTMButton_, fileToGeoButton_}) {
+  for (QPushButton* b : {form_.pointToGeoButton, form_.pointToUTMButton, form_.fileToUTMButton, form_.fileToGeoButton}) {
     b->setEnabled(enabled);
   }
 }
@@ -640,72 +512,23 @@ void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<cons
   }
   if (!r) {
     if (r.error().kind == convert::BatchError::Cancelled) {
-      ShowInLabel(outputLabel_, DescribeCancelledRun(r.error().path));
+      ShowInLabel(form_.outputLabel, DescribeCancelledRun(r.error().path));
     } else {
       showFailure(DescribeBatchFailure(r.error()));
     }
     return;
   }
   const QString outputPath = QFile::decodeName(QByteArray::fromStdString(r->outputPath));
-  ShowInLabel(outputLabel_, ShownPath(outputPath));
+  ShowInLabel(form_.outputLabel, ShownPath(outputPath));
   // What the note picture shows, for screen readers too.
-  outputLabel_->setAccessibleDescription(
+  form_.outputLabel->setAccessibleDescription(
       r->records == 1 ? tr("Done: 1 line written.")
                       : tr("Done: %1 lines written.").arg(QLocale().toString(qulonglong(r->records))));
-  noteImage_->show();
+  form_.noteImage->show();
   // The new file shows up in the list (same pattern: only a folder change
   // takes up a new "csv File" state).
   if (QFileInfo(outputPath).absolutePath() == browser_->currentFolder()) browser_->listFiles();
-  if (!r->report.clean()) showRunReport(r->report, std::move(report));
-}
-
-void MainWindow::showRunReport(const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report) {
-  constexpr std::size_t kFirst = 5;
-  const std::vector<convert::Finding>& kept = report->kept();
-  QString summary = DescribeReportCounts(counts);
-  // Most flagged lines short and holding a semicolon: another separator.
-  if (report->shortWithSemicolon() * 2 > counts.flaggedLines) {
-    summary += '\n' + tr("The file seems to use semicolons between fields; only commas separate fields here.");
-  }
-  std::uint64_t total = 0;
-  for (std::uint64_t n : counts.byKind) total += n;
-  QStringList first, all;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const QString line = DescribeFinding(kept[i]);
-    if (i < kFirst) first << line;
-    all << line;
-  }
-  if (total > kept.size()) all << tr("\u2026and %1 more").arg(QLocale().toString(qulonglong(total - kept.size())));
-  if (total > kFirst) first << tr("\u2026");
-
-  QMessageBox* box = messageBox(QMessageBox::Warning, "RunReport", summary);
-  box->setInformativeText(first.join('\n'));
-  box->setDetailedText(all.join('\n'));
-  QPushButton* save = box->addButton(tr("Save Report\u2026"), QMessageBox::ActionRole);
-  save->setObjectName("SaveReport");
-  connect(save, &QPushButton::clicked, this, [this, counts, report] { saveRunReport(counts, report); });
-  // Escape and the title bar's close button close it, as OK does.
-  box->setEscapeButton(QMessageBox::Ok);
-  box->open();
-}
-
-void MainWindow::saveRunReport(const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report) {
-  const QFileInfo input(QFile::decodeName(QByteArray::fromStdString(report->path())));
-  auto* dialog = new QFileDialog(this, tr("Save Report"), input.dir().filePath(input.completeBaseName() + "_report.txt"),
-                                 tr("Text files (*.txt);;All files (*)"));
-  dialog->setObjectName("SaveReportDialog");
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QFileDialog::fileSelected, this, [this, counts, report](const QString& file) {
-    QString error;
-    if (!report->saveTo(file, counts, files_, &error)) {
-      // The report box again, so that it can be saved elsewhere.
-      showRunReport(counts, report);
-      showFailure(tr("The report could not be saved to %1: %2.").arg(ShownPath(file), error));
-    }
-  });
-  dialog->open();
+  if (!r->report.clean()) ShowRunReport(this, r->report, std::move(report), [this] { return files_; });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/batch_job.h"
+#include "ui/form_layout.h"
 #include "ui/format_dialog.h"
 #include "ui/paste_list.h"
 
@@ -75,12 +76,8 @@ class MainWindow : public QWidget {
   void buildControls();
   std::vector<QLineEdit*> textBoxes() const;
   bool isPointBox(const QObject* o) const;
-  template <typename T>
-  T* control(const char* name) const;
   void connectControls();
-  void orderTabStops();
   void setStartState();
-  QMessageBox* messageBox(QMessageBox::Icon icon, const char* name, const QString& text);
   void showFailure(const QString& message);
   void showNotice(const QString& message);
   // Ctrl+Shift+V or "Paste List" in one of the row's point boxes.
@@ -101,45 +98,13 @@ class MainWindow : public QWidget {
   // The buttons that start conversions: off while a batch runs.
   void enableConversions(bool enabled);
   void finishBatch(const convert::BatchResult& result, std::shared_ptr<const RunReport> report);
-  void showRunReport(const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report);
-  void saveRunReport(const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report);
   void showPointWarning(const std::vector<convert::Finding>& findings, bool geographicRow);
 
-  QHash<QString, QWidget*> controls_;  // by form name
-
-  // Point rows.
-  QLineEdit* longitudeBox_ = nullptr;   // Text2
-  QLineEdit* latitudeBox_ = nullptr;    // Text1
-  QLineEdit* eastingBox_ = nullptr;     // Text4
-  QLineEdit* northingBox_ = nullptr;    // Text5
-  QLineEdit* pointZoneBox_ = nullptr;   // Text3
-  QPushButton* pointToUTMButton_ = nullptr;       // Command2
-  QPushButton* pointToGeoButton_ = nullptr;       // Command1
-  QPushButton* revealPointZoneButton_ = nullptr;  // Command6
-  QCheckBox* dmsBox_ = nullptr;         // Check4
-  QRadioButton* northButton_ = nullptr; // Option1
-  QRadioButton* southButton_ = nullptr; // Option2
-
-  // Files.
-  QCheckBox* csvOnlyBox_ = nullptr;       // Check5
-  QCheckBox* swappedOrderBox_ = nullptr;  // Check3: latitude/northing first
-  QCheckBox* headerBox_ = nullptr;        // Check1
-  QCheckBox* leadFieldBox_ = nullptr;     // Check2
-  QLabel* pathLabel_ = nullptr;           // Label1
-  QLabel* outputLabel_ = nullptr;         // Label5
-  QPushButton* fileToUTMButton_ = nullptr;       // Command3
-  QPushButton* revealFileZoneButton_ = nullptr;  // Command7
-  QLineEdit* fileZoneBox_ = nullptr;             // Text6
-  QPushButton* fileToGeoButton_ = nullptr;       // Command4
-
-  QPushButton* formatButton_ = nullptr;  // Command8: "File Format…"
-  QLabel* formatLine_ = nullptr;         // Label6: the format offer
+  Form form_;
   // The formats chosen in the dialog, by file (its name's bytes), while the
   // window is open; what detection found for the picked file.
   QHash<QByteArray, HeldFormat> formats_;
   std::optional<HeldFormat> offered_;
-  QLabel* noteImage_ = nullptr;        // Image1
-  QPushButton* helpButton_ = nullptr;  // Command5
 
   FileBrowser* browser_ = nullptr;
   BatchSupervisor* batch_ = nullptr;

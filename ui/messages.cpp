@@ -33,6 +33,13 @@ QString ShownPath(const QString& path) {
   return shown;
 }
 
+QMessageBox* WindowMessageBox(QWidget* window, QMessageBox::Icon icon, const char* name, const QString& text) {
+  auto* box = new QMessageBox(icon, Tr("Tarvola"), ElideLongWords(text), QMessageBox::Ok, window);
+  box->setObjectName(name);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  return box;
+}
+
 QString ElideLongWords(const QString& text, qsizetype longest) {
   // A word is what lies between blanks and line ends; the ends of a path
   // (its root and its file name) say most, so the middle goes.

@@ -1,6 +1,7 @@
 // The window's wording of what the core reports, translatable with tr().
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 #include <string>
@@ -17,6 +18,11 @@ QString ShownPath(const QString& path);
 // Words (a path, mostly) longer than longest characters cut in the middle,
 // so that a message box keeps a size that fits the screen.
 QString ElideLongWords(const QString& text, qsizetype longest = 100);
+
+// A message box of the window: window-modal and opened without blocking (the
+// caller calls open()), so the window stays as it was and keeps working;
+// tests find it by its name. Deleted when closed.
+QMessageBox* WindowMessageBox(QWidget* window, QMessageBox::Icon icon, const char* name, const QString& text);
 
 QString DescribeBatchFailure(const convert::BatchFailure& failure);
 QString DescribeCancelledRun(const std::string& outputPath);

@@ -1,12 +1,48 @@
 #include "ui/run_report.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
 
 #include <cstring>
 
 #include "convert/report_text.h"
+#include "ui/messages.h"
 
 namespace tarvola::ui {
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("RunReport", text); }
+
+void SaveRunReport(QWidget* window, const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report,
+                   const OutputFiles& files) {
+  const QFileInfo input(QFile::decodeName(QByteArray::fromStdString(report->path())));
+  auto* dialog = new QFileDialog(window, Tr("Save Report"), input.dir().filePath(input.completeBaseName() + "_report.txt"),
+                                 Tr("Text files (*.txt);;All files (*)"));
+  dialog->setObjectName("SaveReportDialog");
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QFileDialog::fileSelected, window, [window, counts, report, files](const QString& file) {
+    QString error;
+    if (!report->saveTo(file, counts, files(), &error)) {
+      // The report box again, so that it can be saved elsewhere.
+      ShowRunReport(window, counts, report, files);
+      WindowMessageBox(window, QMessageBox::Warning, "FailureMessage",
+                       Tr("The report could not be saved to %1: %2.").arg(ShownPath(file), error))
+          ->open();
+    }
+  });
+  dialog->open();
+}
+
+}  // namespace
 
 RunReport::RunReport(std::string path) : path_(std::move(path)), all_(std::tmpfile()) {}
 
@@ -56,6 +92,38 @@ bool RunReport::saveTo(const QString& fileName, const convert::ReportCounts& cou
   if (auto w = write(convert::ReportSummary(counts) + "\n"); !w) return failed(w.error());
   if (auto c = out.Commit(); !c) return failed(c.error());
   return true;
+}
+
+void ShowRunReport(QWidget* window, const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report,
+                   const OutputFiles& files) {
+  constexpr std::size_t kFirst = 5;
+  const std::vector<convert::Finding>& kept = report->kept();
+  QString summary = DescribeReportCounts(counts);
+  // Most flagged lines short and holding a semicolon: another separator.
+  if (report->shortWithSemicolon() * 2 > counts.flaggedLines) {
+    summary += '\n' + Tr("The file seems to use semicolons between fields; only commas separate fields here.");
+  }
+  std::uint64_t total = 0;
+  for (std::uint64_t n : counts.byKind) total += n;
+  QStringList first, all;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const QString line = DescribeFinding(kept[i]);
+    if (i < kFirst) first << line;
+    all << line;
+  }
+  if (total > kept.size()) all << Tr("\u2026and %1 more").arg(QLocale().toString(qulonglong(total - kept.size())));
+  if (total > kFirst) first << Tr("\u2026");
+
+  QMessageBox* box = WindowMessageBox(window, QMessageBox::Warning, "RunReport", summary);
+  box->setInformativeText(first.join('\n'));
+  box->setDetailedText(all.join('\n'));
+  QPushButton* save = box->addButton(Tr("Save Report\u2026"), QMessageBox::ActionRole);
+  save->setObjectName("SaveReport");
+  QObject::connect(save, &QPushButton::clicked, window,
+                   [window, counts, report, files] { SaveRunReport(window, counts, report, files); });
+  // Escape and the title bar's close button close it, as OK does.
+  box->setEscapeButton(QMessageBox::Ok);
+  box->open();
 }
 
 }  // namespace tarvola::ui

@@ -1,12 +1,15 @@
 // What a file run found to look at: the first findings for the window to show,
 // and every one of them in a temporary file for "Save Report...", so memory
-// stays flat however many lines are flagged.
+// stays flat however many lines are flagged; and the box that shows them.
 #pragma once
 
 #include <QString>
 
+class QWidget;
+
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,5 +50,13 @@ class RunReport {
   std::unique_ptr<std::FILE, Closer> all_;
   bool allComplete_ = true;
 };
+
+// The box a file run with findings ends with, over window: the summary, the
+// first five findings, every kept one in its details, and "Save Report…",
+// which writes the whole report through the file system files gives when it
+// saves (nullptr: the disk).
+using OutputFiles = std::function<convert::OutputFileSystem*()>;
+void ShowRunReport(QWidget* window, const convert::ReportCounts& counts, std::shared_ptr<const RunReport> report,
+                   const OutputFiles& files);
 
 }  // namespace tarvola::ui
