@@ -9,10 +9,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "convert/batch.h"
@@ -275,6 +279,81 @@ TEST_F(Durability, AFailingFileSyncIsAFailedRun) {
   EXPECT_EQ(r.error().systemError, EIO);
   EXPECT_EQ(ReadFileBytes(output), kEarlier);
   EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+// A disk that writes less than asked, or fails to close or to rename: the
+// whole output from short writes; a failed run that keeps the earlier output
+// and leaves nothing behind from the others.
+TEST_F(Durability, ShortWritesAndFailingClosesOrRenames) {
+  class UnreliableCalls : public FileCalls {
+   public:
+    std::size_t mostPerWrite = std::numeric_limits<std::size_t>::max();
+    std::string failing;  // "close" or "rename"
+    ssize_t Write(int fd, const void* data, std::size_t size) override {
+      return FileCalls::Write(fd, data, std::min(size, mostPerWrite));
+    }
+    int Close(int fd) override {
+      const int r = FileCalls::Close(fd);
+      if (failing != "close") return r;
+      errno = EIO;
+      return -1;
+    }
+    int Rename(const char* from, const char* to) override {
+      if (failing != "rename") return FileCalls::Rename(from, to);
+      errno = EIO;
+      return -1;
+    }
+  };
+  for (const unsigned threads : {1u, 4u}) {
+    UnreliableCalls calls;
+    calls.mostPerWrite = 3;
+    const auto files = MakeDiskOutputFileSystem(calls);
+    BatchSettings s;
+    s.files = files.get();
+    s.threads = threads;
+    s.blockSize = 8;
+    ASSERT_TRUE(RunGeo(input, s));
+    EXPECT_EQ(ReadFileBytes(output), kOutput) << threads << " threads";
+  }
+  for (const char* failing : {"close", "rename"}) {
+    UnreliableCalls calls;
+    calls.failing = failing;
+    const auto files = MakeDiskOutputFileSystem(calls);
+    WriteFileBytes(output, kEarlier);
+    BatchSettings s;
+    s.files = files.get();
+    const BatchResult r = RunGeo(input, s);
+    ASSERT_FALSE(r) << failing;
+    EXPECT_EQ(r.error().systemError, EIO) << failing;
+    EXPECT_EQ(ReadFileBytes(output), kEarlier) << failing;
+    EXPECT_EQ(dir.Names().size(), 2u) << failing;
+  }
+}
+
+// Standard input from a pipe hands the text over in pieces: a line end whose
+// CR and LF arrive in two reads is still one line end, in the header too.
+TEST_F(Durability, LineEndsSplitAcrossReadsOfAPipe) {
+  for (const std::size_t cut : {kInput.find('\r') + 1, kInput.find("\r\n2") + 1, kInput.find("17.2") + 2}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&, cut] {
+      (void)!::write(fds[1], kInput.data(), cut);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      (void)!::write(fds[1], kInput.data() + cut, kInput.size() - cut);
+      ::close(fds[1]);
+    });
+    const std::string out = dir / "out.csv";
+    BatchSettings s;
+    s.inputFd = fds[0];
+    s.outputFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const BatchResult r = RunGeo("standard input", s);
+    writer.join();
+    ::close(fds[0]);
+    ::close(s.outputFd);
+    ASSERT_TRUE(r) << tarvola::testing::Why(r);
+    EXPECT_EQ(r->records, 2u) << "cut at " << cut;
+    EXPECT_EQ(ReadFileBytes(out), kOutput) << "cut at " << cut;
+  }
 }
 
 TEST_F(Durability, StaleTemporaryFilesOfEndedProcessesAreRemoved) {

@@ -3,6 +3,7 @@
 // fall on block edges).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -131,6 +132,93 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(info.param).at("id") + "_block" + std::to_string(s.blockSize) + "_threads" +
              std::to_string(s.threads);
     });
+
+// The samples list kinds only; what each finding names and quotes is the
+// rules' too: the field it is about, that field's own text, the value used.
+// Through the original layout and through a format (semicolons), in one
+// block and in tiny ones.
+TEST(ReportExplanations, EachFindingNamesItsFieldItsTextAndTheValueUsed) {
+  using K = FindingKind;
+  using S = FindingSubject;
+  struct Expected {
+    std::uint64_t line;
+    K kind;
+    S subject;
+    std::string text;
+    double value;
+  };
+  const std::string longField(300, 'x');
+  const std::string geo = "lon,lat,height,code\r\n15.5W,48.2\r\nabc,48.2\r\n10,abc\r\n10,95\r\n181,10\r\n10,85\r\n"
+                          "180,10\r\n15.5N,48.2\r\n1.2.3,48.2,300," + longField + "\r\n10,+33.5S\r\n15.5\r\n";
+  const std::vector<Expected> geoFindings = {
+      {3, K::NotANumber, S::Longitude, "abc", 0},         {4, K::NotANumber, S::Latitude, "abc", 0},
+      {5, K::OutOfRange, S::Latitude, "95", 95},          {6, K::OutOfRange, S::Longitude, "181", 181},
+      {7, K::OutsideUtm, S::Latitude, "85", 85},          {8, K::OutsideUtm, S::Zone, "180", 61},
+      {9, K::HemisphereLetter, S::Longitude, "15.5N", 15.5}, {9, K::NotANumber, S::Longitude, "15.5N", 15.5},
+      {10, K::NotANumber, S::Longitude, "1.2.3", 1.2},    // two decimal points, in a long line
+      {11, K::HemisphereLetter, S::Latitude, "+33.5S", -33.5},  // a sign beside the letter
+      {12, K::ShortLine, S::Line, "15.5", 0},
+  };
+  const std::string grid = "abc,5000000\r\n500000,abc\r\n99999,5000000\r\n500000,10000001\r\n500000,9500000\r\n";
+  const std::vector<Expected> gridFindings = {
+      {1, K::NotANumber, S::Easting, "abc", 0},
+      {1, K::OutsideUtm, S::Easting, "abc", 0},  // read as 0, so west of the grid
+      {2, K::NotANumber, S::Northing, "abc", 0},
+      {3, K::OutsideUtm, S::Easting, "99999", 99999},
+      {4, K::OutsideUtm, S::Northing, "10000001", 10000001},
+  };
+  tarvola::testing::TempDir dir;
+  for (const bool semicolons : {false, true}) {
+    for (const Split split : {Split{0, 1}, Split{5, 3}}) {
+      for (const bool toUtm : {true, false}) {
+        SCOPED_TRACE(std::string(toUtm ? "to-utm" : "to-geo") + (semicolons ? ", semicolons" : "") + ", block " +
+                     std::to_string(split.blockSize));
+        std::string content = toUtm ? geo : grid;
+        if (semicolons) std::replace(content.begin(), content.end(), ',', ';');
+        tarvola::testing::WriteFileBytes(dir / "pts.csv", content);
+        std::vector<Finding> findings;
+        BatchSettings settings;
+        settings.blockSize = split.blockSize;
+        settings.threads = split.threads;
+        settings.findings = [&findings](const Finding& f) { findings.push_back(f); };
+        const BatchResult r = [&] {
+          if (toUtm) {
+            GeoToUTMFileOptions o;
+            o.ignoreFirstRow = true;
+            if (semicolons) o.format.delimiter = ';';
+            return ConvertFileGeoToUTM(dir / "pts.csv", o, settings);
+          }
+          UTMToGeoFileOptions o;
+          o.zoneText = "33";
+          if (semicolons) o.format.delimiter = ';';
+          return ConvertFileUTMToGeo(dir / "pts.csv", o, settings);
+        }();
+        ASSERT_TRUE(r) << tarvola::testing::Why(r);
+        const std::vector<Expected>& expected = toUtm ? geoFindings : gridFindings;
+        std::vector<Expected> got;
+        for (const Finding& f : findings) {
+          if (toUtm || f.line < 5) got.push_back({f.line, f.kind, f.subject, f.text, f.value});
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+          SCOPED_TRACE("line " + std::to_string(expected[i].line));
+          EXPECT_EQ(got[i].line, expected[i].line);
+          EXPECT_EQ(got[i].kind, expected[i].kind);
+          EXPECT_EQ(got[i].subject, expected[i].subject);
+          EXPECT_EQ(got[i].text, expected[i].text);
+          EXPECT_DOUBLE_EQ(got[i].value, expected[i].value);
+        }
+        if (!toUtm) {
+          // Northing 9 500 000 lies beyond 84 N: the computed latitude is named.
+          ASSERT_FALSE(findings.empty());
+          EXPECT_EQ(findings.back().line, 5u);
+          EXPECT_EQ(findings.back().kind, K::OutsideUtm);
+          EXPECT_EQ(findings.back().subject, S::ComputedLatitude);
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tarvola::convert

@@ -111,6 +111,13 @@ TEST(DegreeMinuteSecond, NegativeAnglesReadBack) {
   // Seconds that round up to 60 carry into the minutes and degrees.
   EXPECT_EQ(DEGtoDMS(29.99999999), " 30\xB0-00'-00\"");
   EXPECT_EQ(DEGtoDMS(10.0 + 59.0 / 60 + 59.99996 / 3600), " 11\xB0-00'-00\"");
+  // Seconds that round up to 10 or to 1 (9.99996 and 0.99996 before
+  // rounding) get the leading zeros of what they become.
+  const struct { double degrees; const char* text; } widths[] = {
+      {12.0361111, " 12\xB0-02'-10\""}, {12.0336111, " 12\xB0-02'-01\""}, {-12.0361111, "-12\xB0-02'-10\""},
+      {12.0360972, " 12\xB0-02'-09.9499\""}, {12.0002778, " 12\xB0-00'-01.0001\""},
+  };
+  for (const auto& c : widths) EXPECT_EQ(DEGtoDMS(c.degrees), c.text) << c.degrees;
 
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> angle(-400.0, 400.0);
