@@ -29,6 +29,7 @@
 #include <cstdio>
 
 #include "tests/support/faulty_output.h"
+#include "tests/support/golden.h"
 #include "ui/form_layout.h"
 #include "ui/main_window.h"
 
@@ -783,6 +784,98 @@ class MainWindowTest : public QObject {
     QFile back(QDir(w->currentFolder()).filePath("PTS_UTM_GEO.CSV"));
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), QByteArray("zone,lon,lat\r\n48, 105, 0,\r\n"));
+  }
+
+  // Every golden batch run through the window's boxes and buttons: the
+  // header and lead boxes, "NE_(Lat Long)" and DMS in both directions, the
+  // zone box and the South button; the same bytes, or a failure message.
+  void fileRunsOverTheGoldenSettings_data() {
+    QTest::addColumn<int>("row");
+    const auto rows = tarvola::testing::ReadGoldenTable("batch/MANIFEST.tsv");
+    for (std::size_t i = 0; i < rows.size(); ++i) QTest::newRow(rows[i].at("id").c_str()) << int(i);
+  }
+  void fileRunsOverTheGoldenSettings() {
+    QFETCH(int, row);
+    const auto r = tarvola::testing::ReadGoldenTable("batch/MANIFEST.tsv").at(std::size_t(row));
+    const QString batchDir = QString::fromStdString(tarvola::testing::GoldenDir() + "/batch/");
+    QTemporaryDir tmp;
+    const QString input = QString::fromStdString(r.at("input"));
+    QVERIFY(QFile::copy(batchDir + input, tmp.filePath(input)));
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile(input);
+    find<QCheckBox>("Check1")->setChecked(r.at("ignore_first_row") == "1");
+    find<QCheckBox>("Check2")->setChecked(r.at("skip_lead") == "1");
+    find<QCheckBox>("Check3")->setChecked(r.at("coord_order").back() == '1');
+    find<QCheckBox>("Check4")->setChecked(r.at("dms") == "1");
+    QTest::mouseClick(find<QRadioButton>(r.at("south") == "1" ? "Option2" : "Option1"), Qt::LeftButton);
+    QCOMPARE(find<QRadioButton>("Option2")->isChecked(), r.at("south") == "1");
+    if (r.at("direction") == "geo2utm") {
+      runBatch("Command3");
+    } else {
+      click("Command7");
+      type("Text6", QString::fromLatin1(tarvola::testing::JsonText(r.at("zone_text"))));
+      runBatch("Command4");
+    }
+    const std::string expected = r.at("expected");
+    if (expected.rfind("ERROR:", 0) == 0) {
+      QVERIFY(!takeFailure().isEmpty());
+      return;
+    }
+    QCOMPARE(takeFailure(), QString());
+    takeBox("RunReport");
+    const QString output = find<QLabel>("Label5")->toolTip();
+    QFile out(output), want(batchDir + QString::fromStdString(expected));
+    QVERIFY2(out.open(QIODevice::ReadOnly), qPrintable(output));
+    QVERIFY(want.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), want.readAll());
+  }
+
+  // Every report sample through the window: the report box lists the first
+  // five findings in input order, and "…" when there are more.
+  void reportBoxShowsTheFirstFive_data() {
+    QTest::addColumn<int>("row");
+    const auto rows = tarvola::testing::ReadGoldenTable("report/MANIFEST.tsv");
+    for (std::size_t i = 0; i < rows.size(); ++i) QTest::newRow(rows[i].at("id").c_str()) << int(i);
+  }
+  void reportBoxShowsTheFirstFive() {
+    QFETCH(int, row);
+    const auto r = tarvola::testing::ReadGoldenTable("report/MANIFEST.tsv").at(std::size_t(row));
+    const QString reportDir = QString::fromStdString(tarvola::testing::GoldenDir() + "/report/");
+    QTemporaryDir tmp;
+    const QString input = QString::fromStdString(r.at("input"));
+    QVERIFY(QFile::copy(reportDir + input, tmp.filePath(input)));
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile(input);
+    find<QCheckBox>("Check1")->setChecked(r.at("ignore_first_row") == "1");
+    find<QCheckBox>("Check2")->setChecked(r.at("skip_lead") == "1");
+    find<QCheckBox>("Check3")->setChecked(r.at("coord_order").back() == '1');
+    find<QCheckBox>("Check4")->setChecked(r.at("dms") == "1");
+    QTest::mouseClick(find<QRadioButton>(r.at("south") == "1" ? "Option2" : "Option1"), Qt::LeftButton);
+    if (r.at("direction") == "geo2utm") {
+      runBatch("Command3");
+    } else {
+      click("Command7");
+      type("Text6", QString::fromLatin1(tarvola::testing::JsonText(r.at("zone_text"))));
+      runBatch("Command4");
+    }
+    QCOMPARE(takeFailure(), QString());
+    const auto findings = tarvola::testing::FindingList(r.at("findings"));
+    auto* box = w->findChild<QMessageBox*>("RunReport");
+    if (findings.empty()) {
+      QVERIFY(!box || !box->isVisible());
+      return;
+    }
+    QVERIFY(box && box->isVisible());
+    QStringList shown = box->informativeText().split('\n');
+    const std::size_t first = std::min<std::size_t>(5, findings.size());
+    QCOMPARE(shown.size(), qsizetype(first + (findings.size() > 5 ? 1 : 0)));
+    for (std::size_t i = 0; i < first; ++i) {
+      const std::uint64_t line = findings[i].first;
+      const QString lead = line == 0 ? QString("The zone") : QString("Line %1:").arg(line);
+      QVERIFY2(shown[qsizetype(i)].startsWith(lead), qPrintable(shown[qsizetype(i)] + " / " + lead));
+    }
+    if (findings.size() > 5) QCOMPARE(shown.back(), QString("\u2026"));
+    takeBox("RunReport");
   }
 
   // A run held at its first write shows the progress dialog; Cancel stops it
