@@ -7,11 +7,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <string>
@@ -357,6 +359,36 @@ int PrintFindings(const std::vector<convert::Finding>& findings, bool zoneTyped)
   return findings.empty() ? kWritten : kFindings;
 }
 
+// --help-all with a heading line per command ("Command to-utm:"), its
+// description, then its files and options together: the manual page is made
+// from it, and help2man takes a line ending in a colon for a heading.
+class AllCommandsFormatter : public CLI::Formatter {
+ public:
+  std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
+    if (mode != CLI::AppFormatMode::All) return CLI::Formatter::make_subcommands(app, mode);
+    std::string out;
+    for (const CLI::App* sub : app->get_subcommands({})) out += "\n" + make_expanded(sub);
+    return out;
+  }
+  std::string make_expanded(const CLI::App* sub) const override { return Expanded(sub, sub->get_display_name(true)); }
+
+ private:
+  std::string Expanded(const CLI::App* sub, const std::string& name) const {
+    std::string out = "Command " + name + ":\n  " + sub->get_description() + "\n\n";
+    std::vector<const CLI::Option*> options = sub->get_options([sub](const CLI::Option* o) {
+      return !o->get_group().empty() && o != sub->get_help_ptr() && o != sub->get_help_all_ptr();
+    });
+    // The files first, as the usage line names them.
+    std::stable_partition(options.begin(), options.end(), [](const CLI::Option* o) { return o->get_positional(); });
+    for (const CLI::Option* o : options) out += make_option(o, o->get_positional());
+    // A command's own commands ("point to-utm") each under their heading.
+    for (const CLI::App* inner : sub->get_subcommands({})) {
+      out += "\n" + Expanded(inner, name + " " + inner->get_display_name(true));
+    }
+    return out;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -371,6 +403,7 @@ int main(int argc, char** argv) {
       "tarvola-convert"};
   app.set_version_flag("--version", std::string("tarvola-convert ") + TARVOLA_VERSION);
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+  app.formatter(std::make_shared<AllCommandsFormatter>());
   app.require_subcommand(1, 1);
   app.footer("Run 'tarvola-convert COMMAND --help' for a command's options.");
 
