@@ -94,6 +94,15 @@ BatchStatus BlockReader::Fill(Block& block) {
     const std::size_t want = std::min(std::max(target, block.in.size()), kMaxLineBytes + 2 - block.in.size());
     if (auto r = input_.ReadMore(block.in, want, eof_); !r) return r;
   }
+  // Far more than the target came in at once (what the head's read left):
+  // the block takes about the target and carries the rest, so the first
+  // blocks stay small and every thread starts early.
+  if (!longLine && cut > 2 * target) {
+    const std::string_view head(block.in.data(), target);
+    const std::size_t early =
+        syntax_.quotes ? FindRecordCut(head, false, syntax_) : FindCut(head, false, std::min(scanned, target));
+    if (early > 0) cut = early;
+  }
   if (longLine) {
     RecordEnd first;
     FindRecordEnd(std::string_view(block.in.data(), cut), 0, syntax_, true, first);
