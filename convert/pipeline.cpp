@@ -23,6 +23,9 @@ BatchFailure Stopped(BatchError kind, int systemError = 0) {
 
 // The smallest block the reader cuts for short-lined input.
 constexpr std::size_t kMinAdaptedBlock = std::size_t{64} << 10;
+// The smallest of the last blocks of a run: smaller ones cost more in
+// hand-overs than they save.
+constexpr std::size_t kSmallestTailBlock = std::size_t{16} << 10;
 // Bytes of input and of converted output waiting to be written, over all
 // blocks: with the line limit and the small blocks of short lines (whose
 // output grows about ninefold) this bounds the memory of a run.
@@ -71,7 +74,15 @@ std::size_t OpenLineText(std::string_view in) { return in.size() - (!in.empty() 
 BatchStatus BlockReader::Fill(Block& block) {
   block.in.swap(carry_);
   carry_.clear();
-  const std::size_t target = target_.load(std::memory_order_relaxed);
+  std::size_t target = target_.load(std::memory_order_relaxed);
+  if (tailThreads_ > 1 && input_.size() > 0) {
+    // The last wave: what is left split in ever smaller blocks, so that no
+    // thread is still busy with a large one while the others wait.
+    const std::uint64_t read = input_.bytesRead();
+    const std::uint64_t left = (input_.size() > read ? input_.size() - read : 0) + block.in.size();
+    const std::uint64_t share = left / (2 * std::uint64_t{tailThreads_});
+    target = std::min<std::size_t>(target, std::max<std::uint64_t>(share, kSmallestTailBlock));
+  }
   // block.in[0, scanned) holds no line end: each byte is looked at once.
   std::size_t scanned = 0;
   std::size_t cut = 0;
@@ -373,6 +384,7 @@ Expected<BlocksDone, BatchFailure> RunBlocks(BlockReader& reader, const Pipeline
       run.reset();  // not even two threads: the calling thread does it all
       return RunOnOneThread(reader, pipeline);
     }
+    reader.SpreadTailOver(run->threads());
     while (Block* b = run->TakeBlock()) {
       BatchStatus filled;
       try {

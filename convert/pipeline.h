@@ -60,6 +60,9 @@ class BlockReader {
   // output in flight stays near blockSize a block.
   void Adapt(std::size_t inBytes, std::size_t outBytes);
   std::size_t blockSize() const { return blockSize_; }
+  // Blocks go to this many threads: the last ones of an input of known size
+  // are cut smaller, so that the threads finish together.
+  void SpreadTailOver(unsigned threads) { tailThreads_ = threads; }
 
  private:
   // Small first blocks, until one has shown how much its output grows.
@@ -71,6 +74,7 @@ class BlockReader {
   std::size_t blockSize_;
   RecordSyntax syntax_;
   std::atomic<std::size_t> target_;
+  unsigned tailThreads_ = 1;
 };
 
 // Fills block.out, block.lines and block.flags from block.in.
