@@ -124,7 +124,7 @@ Expected<InputHead, BatchFailure> ReadFormattedHead(InputFile& input, const std:
     const std::string_view record(h.buf.data() + h.start, end.textEnd - h.start);
     const bool copy = skipped < format.skip || IsCommentRecord(format, record);
     if (!copy && !ignoreFirstRow) break;
-    h.lines += end.lines + 1;
+    h.lines += RecordLines(end, record);
     if (copy) {
       ++skipped;
       h.copied.emplace_back(record);

@@ -507,7 +507,7 @@ std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, 
   while (at < block.size()) {
     FindRecordEnd(block, at, syntax, true, end);
     const std::string_view record = block.substr(at, end.textEnd - at);
-    lines += end.lines + 1;
+    lines += RecordLines(end, record);
     if (format.isComment(record)) {
       out.append(record);
       out.append(format.lineEnd());

@@ -37,6 +37,15 @@ struct RecordEnd {
 bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& syntax, bool complete,
                    RecordEnd& end);
 
+// The input lines a record found by FindRecordEnd takes, text the record's
+// text: its own line ends and the one that ends it, except that an unclosed
+// record whose text ends with a line end at the end of the input has none
+// after it.
+inline std::uint64_t RecordLines(const RecordEnd& end, std::string_view text) {
+  const bool endsInLineEnd = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+  return end.lines + (end.unclosed && endsInLineEnd ? 0 : 1);
+}
+
 // The largest prefix of data that ends at the end of a complete record,
 // looking from a record start; 0 when there is none. A CR as the very last
 // byte is complete only at the end of the input.

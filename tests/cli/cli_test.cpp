@@ -329,6 +329,7 @@ TEST(Cli, FileFormatSettings) {
     std::string input, output;
     std::vector<std::pair<std::uint64_t, std::string>> findings;
     int status = -1;  // -1: 0 or 3 by the findings
+    std::uint64_t lines = 0;  // the summary's count of input lines, when given
   } cases[] = {
       {"skipped records and comments anywhere, numbered with every line",
        {"to-utm", "--skip", "1", "--comment", "#", "--header"},
@@ -342,7 +343,9 @@ TEST(Cli, FileFormatSettings) {
       {"longitudes 0 to 360 and counted west", {"to-utm", "--wrap-longitude", "--west-positive"},
        "255,0\r\n", "48,500000,0,\r\n", {}},
       {"a quote never closed: to the end, copied, flagged", {"to-utm", "--quotes"},
-       "105,0\r\n\"a,1\r\n2,3\r\n", "48,500000,0,\r\n,\"a,1\r\n2,3\r\n", {{2, "unclosed-quote"}}},
+       "105,0\r\n\"a,1\r\n2,3\r\n", "48,500000,0,\r\n,\"a,1\r\n2,3\r\n", {{2, "unclosed-quote"}}, -1, 3},
+      {"a quote never closed in a last line without a line end", {"to-utm", "--quotes"},
+       "105,0\r\n\"a,1", "48,500000,0,\r\n,\"a,1", {{2, "unclosed-quote"}}, -1, 2},
       {"a quote inside a field is a character", {"to-utm", "--quotes", "--lon", "2", "--lat", "3"},
        "5\"x,105,0\r\n", "48,5\"x,500000,0\r\n", {}},
       {"a chosen field the record lacks", {"to-utm", "--lon", "2", "--lat", "3"}, "a,105\r\n", ",a,105\r\n",
@@ -375,6 +378,10 @@ TEST(Cli, FileFormatSettings) {
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.csv"), c.output);
     EXPECT_EQ(PrintedFindingList(ran.err, "in.csv"), c.findings) << ran.err;
+    if (c.lines) {
+      const std::string of = " of " + std::to_string(c.lines) + (c.lines == 1 ? " line" : " lines");
+      EXPECT_NE(ran.err.find(of), std::string::npos) << ran.err;
+    }
   }
 }
 
