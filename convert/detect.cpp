@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "convert/field_read.h"
 #include "convert/record_syntax.h"
@@ -142,6 +143,31 @@ std::size_t GridFit(const std::vector<Row>& data, std::size_t col, bool decimalC
   return n;
 }
 
+// Values of a column with a hemisphere letter of the given set at either end.
+std::size_t OwnLetters(const std::vector<Row>& data, std::size_t col, std::string_view letters) {
+  std::size_t n = 0;
+  for (const Row& r : data) {
+    if (col >= r.size()) continue;
+    const std::string_view t = TrimFieldBlanks(r[col]);
+    if (t.empty()) continue;
+    auto own = [letters](char c) { return letters.find(static_cast<char>(c & ~0x20)) != std::string_view::npos; };
+    n += own(t.front()) || own(t.back());
+  }
+  return n;
+}
+
+// Values of a column that are not whole numbers: a fraction, minutes or
+// seconds, a letter.
+std::size_t Fractions(const std::vector<Row>& data, std::size_t col) {
+  std::size_t n = 0;
+  for (const Row& r : data) {
+    if (col >= r.size()) continue;
+    const std::string_view t = TrimFieldBlanks(r[col]);
+    n += !t.empty() && t.find_first_not_of("+-0123456789") != std::string_view::npos;
+  }
+  return n;
+}
+
 bool DmsTriple(const std::vector<Row>& data, std::size_t col) {
   std::size_t n = 0;
   for (const Row& r : data) {
@@ -169,7 +195,15 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     }
     return out;
   };
-  const bool anyQuote = head.find('"') != std::string_view::npos;
+  // Quotes are honoured for a delimiter when some field starts with one:
+  // a quote inside a field (a seconds mark) is an ordinary character anyway.
+  auto quotesFor = [head](char delimiter) {
+    const RecordSyntax s{delimiter, false};
+    for (std::size_t p = head.find('"'); p != std::string_view::npos; p = head.find('"', p + 1)) {
+      if (p == 0 || head[p - 1] == '\n' || head[p - 1] == '\r' || s.separates(head[p - 1])) return true;
+    }
+    return false;
+  };
 
   // Comment lines: the mark most of them start with.
   std::string comment;
@@ -196,7 +230,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   std::vector<std::string_view> bestRecords;
   std::pair<std::size_t, std::size_t> bestModal{0, 0};
   for (int i = 0; i < 5; ++i) {
-    const RecordSyntax s{Delims(i), anyQuote};
+    const RecordSyntax s{Delims(i), quotesFor(Delims(i))};
     const std::vector<std::string_view> recs = records(s);
     std::vector<bool> isComment(recs.size());
     for (std::size_t k = 0; k < recs.size(); ++k) {
@@ -315,25 +349,39 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
       }
     }
     // By values: adjacent fields a longitude and a latitude; hemisphere
-    // letters and values beyond 90 tell which is which.
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    // letters and values beyond 90 tell which is which. Of several such
+    // pairs, the one with most letters of their own axes, then the one with
+    // most fractions (a running number is a whole number), then the first.
+    struct Pair {
+      std::size_t lo, la, letters, fractions;
+    };
+    std::vector<Pair> pairs;
     for (std::size_t c = 0; c + 1 < width; ++c) {
       for (const auto& [lo, la] : {std::pair{c, c + 1}, std::pair{c + 1, c}}) {
         const auto lonFits = FitAngles(data, lo, decimalComma), latFits = FitAngles(data, la, decimalComma);
         bool fits = false;
         for (std::size_t k = 0; k < 5; ++k) fits = fits || (lonFits[k].lon >= enough && latFits[k].lat >= enough);
-        if (fits) pairs.emplace_back(lo, la);
+        if (fits) {
+          pairs.push_back({lo, la, OwnLetters(data, lo, "EWO") + OwnLetters(data, la, "NS"),
+                           Fractions(data, lo) + Fractions(data, la)});
+        }
       }
-      if (!pairs.empty()) break;
     }
     if (pairs.empty()) return std::nullopt;
-    const auto [lo, la] = pairs.front();
+    const Pair chosen = *std::max_element(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+      return std::tie(a.letters, a.fractions) < std::tie(b.letters, b.fractions);
+    });
+    const std::size_t lo = chosen.lo, la = chosen.la;
+    // The same two fields the other way round read as well: say so.
+    const bool twoWays = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+      return p.lo == la && p.la == lo && p.letters == chosen.letters;
+    });
     g.format.form = *chooseForm(lo, la);
     g.format.first = columnOf(lo);
     g.format.second = columnOf(la);
     g.unsure.push_back("the coordinates are taken by their values: longitude in field " + std::to_string(lo + 1) +
                        ", latitude in field " + std::to_string(la + 1));
-    if (pairs.size() > 1) {
+    if (twoWays) {
       DetectedFormat swapped = g;
       std::swap(swapped.format.first, swapped.format.second);
       d.other = swapped;

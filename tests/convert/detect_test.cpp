@@ -26,6 +26,10 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "to-geo --delimiter '|' --header --easting E --northing N --zone-column zone"},
       {"quoted names", "\"name\",\"lat\",\"lon\"\n\"P, 1\",\"52.5\",\"13.4\"\n\"P 2\",\"52.6\",\"13.5\"\n",
        "to-utm --quotes --header --lon lon --lat lat"},
+      {"seconds marks are no quotes", "Nr\tB\tL\n1\t50\xB0" "56'28.6\"N\t6\xB0" "57'29.8\"E\n2\t50\xB0" "56'29.6\"N\t6\xB0" "57'30.8\"E\n",
+       "to-utm --delimiter tab --header --lon 'L' --lat 'B' --form dms-any"},
+      {"a running number before letters", "1,52.5N,13.4E\n2,52.6N,13.5E\n3,52.7N,13.6E\n",
+       "to-utm --lon 3 --lat 2"},
   };
   for (const auto& c : cases) {
     const Detection d = DetectFileFormat(c.head, true, std::nullopt);
