@@ -326,7 +326,8 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
 
   InputFile input;
   input.SetStopRequested(settings.stopRequested);
-  if (auto opened = settings.inputFd >= 0 ? input.Adopt(settings.inputFd, inputPath) : input.Open(inputPath);
+  if (auto opened = settings.inputFd >= 0 ? input.Adopt(settings.inputFd, inputPath, settings.inputLength)
+                                              : input.Open(inputPath);
       !opened) {
     return failed(opened.error());
   }

@@ -58,6 +58,9 @@ struct BatchSettings {
   // order, instead of a file (nothing is replaced, no temporary file).
   int inputFd = -1;
   int outputFd = -1;
+  // With inputFd: at most this many bytes are read from it (0: to its end),
+  // so that a byte range of a file converts as a file of its own.
+  std::uint64_t inputLength = 0;
   // Told of every finding of the run report in input order (line 0, the run's
   // zone, first); the counts come in the summary either way.
   FindingSink findings;

@@ -1,5 +1,7 @@
 #include "convert/input_file.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -15,10 +17,11 @@ InputFile::~InputFile() {
   if (fd_ >= 0 && owned_) ::close(fd_);
 }
 
-BatchStatus InputFile::Adopt(int fd, const std::string& path) {
+BatchStatus InputFile::Adopt(int fd, const std::string& path, std::uint64_t length) {
   path_ = path;
   fd_ = fd;
   owned_ = false;
+  length_ = length;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return Fail(Failure(BatchError::InputUnreadable, errno));
   if (S_ISDIR(st.st_mode)) return Fail(Failure(BatchError::InputNotRegular, EISDIR));
@@ -27,6 +30,7 @@ BatchStatus InputFile::Adopt(int fd, const std::string& path) {
     // A redirected file is read from where the descriptor stands.
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);
     size_ = static_cast<std::uint64_t>(st.st_size - (at > 0 ? at : 0));
+    if (length_ > 0 && length_ < size_) size_ = length_;
   }
   device_ = st.st_dev;
   inode_ = st.st_ino;
@@ -61,6 +65,13 @@ BatchStatus InputFile::ReadMore(std::string& buf, std::size_t want, bool& eof) {
       return Fail(Failure(ready.error() == ECANCELED ? BatchError::Cancelled : BatchError::InputUnreadable,
                           ready.error() == ECANCELED ? 0 : ready.error()));
     }
+  }
+  if (length_ > 0) {
+    if (bytesRead_ >= length_) {
+      eof = true;
+      return {};
+    }
+    want = static_cast<std::size_t>(std::min<std::uint64_t>(want, length_ - bytesRead_));
   }
   const std::size_t old = buf.size();
   buf.resize(old + want);

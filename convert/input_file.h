@@ -25,8 +25,9 @@ class InputFile {
 
   BatchStatus Open(const std::string& path);
   // Reads an open descriptor (standard input), a pipe or a file, named path
-  // in failures; the descriptor is not closed.
-  BatchStatus Adopt(int fd, const std::string& path);
+  // in failures; the descriptor is not closed. length: at most that many
+  // bytes are read (0: to the end).
+  BatchStatus Adopt(int fd, const std::string& path, std::uint64_t length = 0);
   // Asked while a read waits on a pipe or a terminal: true stops the wait
   // (Cancelled).
   void SetStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
@@ -49,6 +50,7 @@ class InputFile {
   bool stream_ = false;  // not a regular file: no size, read to its end
   std::uint64_t size_ = 0;
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t length_ = 0;  // 0: no limit
   dev_t device_ = 0;
   ino_t inode_ = 0;
 };

@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -248,48 +250,101 @@ py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs 
 
 // A byte range of a file (whole records) converted into its own output file,
 // the bytes moved by the kernel rather than through Python: Dask's blocks.
-py::list ConvertRange(const std::string& path, std::uint64_t start, std::uint64_t end, const std::string& output,
-                      const std::string& direction, py::kwargs options) {
+// Line ends of d[0, n) within [a, b): a CR LF once, by its LF.
+std::uint64_t CountLineEnds(const char* d, std::size_t n, std::size_t a, std::size_t b) {
+  std::uint64_t c = 0;
+  // Counted in 64-byte pieces of a plain loop, which the compiler turns into
+  // vector compares: lines are short, a call per line is not.
+  std::size_t i = a;
+  for (; i + 64 <= b; i += 64) {
+    unsigned piece = 0;
+    for (std::size_t j = 0; j < 64; ++j) piece += d[i + j] == '\n';
+    c += piece;
+  }
+  for (; i < b; ++i) c += d[i] == '\n';
+  for (const char* p = d + a; p < d + b && (p = static_cast<const char*>(std::memchr(p, '\r', d + b - p))); ++p) {
+    if (p + 1 == d + n || p[1] != '\n') ++c;
+  }
+  return c;
+}
+
+// The lines of path before byte start (which begins a record).
+std::uint64_t LinesBefore(const std::string& path, std::uint64_t start) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= start;
+  const std::size_t n = sized ? static_cast<std::size_t>(st.st_size) : 0;
+  void* map = n ? ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (map == MAP_FAILED) return 0;
+  const std::uint64_t lines = CountLineEnds(static_cast<const char*>(map), n, 0, static_cast<std::size_t>(start));
+  ::munmap(map, n);
+  return lines;
+}
+
+// Converts bytes [start, end) of path, which begin and end at records, into
+// output: the findings, numbered from the range's first line, and the lines
+// the range holds.
+py::tuple ConvertRange(const std::string& path, std::uint64_t start, std::uint64_t end, const std::string& output,
+                       const std::string& direction, py::kwargs options) {
   const cli::FileRunOptions run = OptionsOf(direction, options, "-");
   std::vector<convert::Finding> findings;
   convert::BatchResult r = convert::Fail(convert::BatchFailure{});
   {
     py::gil_scoped_release release;
-    const int src = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const int in = ::memfd_create("tarvola-block", MFD_CLOEXEC);
-    if (src < 0 || in < 0) {
-      if (src >= 0) ::close(src);
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || ::lseek(in, static_cast<off_t>(start), SEEK_SET) < 0) {
       if (in >= 0) ::close(in);
       throw std::runtime_error("cannot read " + path);
     }
-    loff_t at = static_cast<loff_t>(start);
-    while (static_cast<std::uint64_t>(at) < end) {
-      const ssize_t n = ::copy_file_range(src, &at, in, nullptr, static_cast<std::size_t>(end - static_cast<std::uint64_t>(at)), 0);
-      if (n <= 0) break;
-    }
-    // Where the kernel cannot copy between these files, through a buffer.
-    std::vector<char> buf;
-    while (static_cast<std::uint64_t>(at) < end) {
-      buf.resize(std::min<std::uint64_t>(end - static_cast<std::uint64_t>(at), std::uint64_t{1} << 20));
-      const ssize_t n = ::pread(src, buf.data(), buf.size(), at);
-      if (n <= 0) break;
-      for (ssize_t w = 0; w < n;) {
-        const ssize_t k = ::write(in, buf.data() + w, static_cast<std::size_t>(n - w));
-        if (k <= 0) break;
-        w += k;
-      }
-      at += n;
-    }
-    ::close(src);
-    ::lseek(in, 0, SEEK_SET);
     convert::BatchSettings s;
     s.inputFd = in;
+    s.inputLength = end - start;
     s.outputPath = output;
     r = RunFile(run, path, s, findings);
     ::close(in);
   }
-  if (!r) Raise(r.error());
-  return FindingList(findings);
+  if (!r) {
+    // The failure names a line of the whole file, like tarvola-convert's.
+    convert::BatchFailure f = r.error();
+    if (f.line > 0 && start > 0) {
+      py::gil_scoped_release release;
+      f.line += LinesBefore(path, start);
+    }
+    Raise(f);
+  }
+  return py::make_tuple(FindingList(findings), r->report.lines);
+}
+
+// The first record start at or after offset when no quotes are read: just
+// after the first line end from offset - 1 on (a CR LF is one), or the end.
+std::uint64_t LineStartAt(const std::string& path, std::uint64_t offset) {
+  if (offset == 0) return 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot read " + path);
+  py::gil_scoped_release release;
+  std::vector<char> buf(1 << 16);
+  std::uint64_t at = offset - 1;  // the byte before: a line end there starts a record at offset
+  bool afterCr = false;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(at));
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i, ++at) {
+      const char c = buf[static_cast<std::size_t>(i)];
+      if (afterCr) {
+        ::close(fd);
+        return c == '\n' ? at + 1 : at;
+      }
+      if (c == '\n') {
+        ::close(fd);
+        return at + 1;
+      }
+      afterCr = c == '\r';
+    }
+  }
+  ::close(fd);
+  return at;  // the end of the file (after a CR there too)
 }
 
 py::dict ConvertFile(const std::string& path, const std::string& direction, std::optional<std::string> output,
@@ -315,79 +370,89 @@ py::dict ConvertFile(const std::string& path, const std::string& direction, std:
 }
 
 // For each offset, the first record start at or after it, and the lines of
-// the file before that start: one pass over the file, with the quote state
-// when quotes are on (a line end inside a quoted field starts no record).
+// the file before that start (a line end inside a quoted field starts no
+// record but counts as a line). The file is mapped and read by jumps: from
+// quote to quote when quotes are on, line ends counted in bulk between them,
+// record starts looked for only at the offsets.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::string& path,
                                                                  std::vector<std::uint64_t> offsets, bool quotes,
                                                                  const std::string& delimiter) {
   std::sort(offsets.begin(), offsets.end());
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error("cannot read " + path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot read " + path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot read " + path);
+  }
+  const std::size_t n = static_cast<std::size_t>(st.st_size);
+  void* map = n ? ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  ::close(fd);
+  if (map == MAP_FAILED) throw std::runtime_error("cannot read " + path);
   py::gil_scoped_release release;
+  if (map) ::madvise(map, n, MADV_SEQUENTIAL);
+  const char* const d = static_cast<const char*>(map);
   const char delim = delimiter == "tab" ? '\t' : delimiter == "blank" ? ' ' : delimiter.empty() ? ',' : delimiter[0];
   auto separates = [delim](char c) { return delim == ' ' ? (c == ' ' || c == '\t') : c == delim; };
-  std::vector<char> buf(1 << 20);
-  std::uint64_t pos = 0, lines = 0;
-  std::size_t k = 0;
-  bool inQuote = false, maybeClose = false, fieldStart = true, afterCr = false, recordStart = true;
-  char prev = 0;
-  for (std::size_t n; k < offsets.size() && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
-    for (std::size_t i = 0; i < n; ++i, ++pos) {
-      const char c = buf[i];
-      // A CR LF is one line end: the record starts after its LF.
-      if (afterCr && c == '\n') {
-        afterCr = false;
-        prev = c;
+  auto countLines = [d, n](std::size_t a, std::size_t b) { return CountLineEnds(d, n, a, b); };
+  // The first line end in [a, b), or b.
+  auto lineEnd = [d](std::size_t a, std::size_t b) {
+    const char* lf = static_cast<const char*>(std::memchr(d + a, '\n', b - a));
+    const char* cr = static_cast<const char*>(std::memchr(d + a, '\r', (lf ? lf - d : b) - a));
+    return cr ? static_cast<std::size_t>(cr - d) : lf ? static_cast<std::size_t>(lf - d) : b;
+  };
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  std::uint64_t lines = 0;  // line ends before pos
+  std::size_t k = 0, pos = 0;
+  while (pos < n) {
+    // The unquoted span [pos, q): q is the next quote that opens a field.
+    std::size_t q = n;
+    if (quotes) {
+      for (const char* p = d + pos; p < d + n && (p = static_cast<const char*>(std::memchr(p, '"', d + n - p))); ++p) {
+        const std::size_t i = static_cast<std::size_t>(p - d);
+        if (i == 0 || separates(d[i - 1]) || d[i - 1] == '\n' || d[i - 1] == '\r') {
+          q = i;
+          break;
+        }
+      }
+    }
+    while (k < offsets.size() && offsets[k] <= q) {
+      const std::size_t o = std::max<std::size_t>(static_cast<std::size_t>(offsets[k]), pos);
+      std::size_t start;
+      if (o == 0 || d[o - 1] == '\n' || (d[o - 1] == '\r' && (o == n || d[o] != '\n'))) {
+        start = o;
+      } else {
+        const std::size_t e = lineEnd(o, q);
+        if (e == q) break;  // no record starts in this span after o
+        start = d[e] == '\r' && e + 1 < n && d[e + 1] == '\n' ? e + 2 : e + 1;
+      }
+      lines += countLines(pos, start);
+      pos = start;
+      for (; k < offsets.size() && offsets[k] <= start; ++k) out.emplace_back(start < n ? start : UINT64_MAX, lines);
+    }
+    lines += countLines(pos, q);
+    pos = q;
+    if (q == n) break;
+    // The quoted field: to the quote that closes it ("" is one inside).
+    std::size_t i = q + 1, close = n;
+    for (;;) {
+      const char* p = static_cast<const char*>(std::memchr(d + i, '"', n - i));
+      if (!p) break;
+      const std::size_t c = static_cast<std::size_t>(p - d);
+      if (c + 1 < n && d[c + 1] == '"') {
+        i = c + 2;
         continue;
       }
-      afterCr = false;
-      if (recordStart) {
-        while (k < offsets.size() && offsets[k] <= pos) {
-          out.emplace_back(pos, lines);
-          ++k;
-        }
-        recordStart = false;
-      }
-      if (inQuote) {
-        if (maybeClose && c != '"') {
-          inQuote = false;  // the quote before closed the field
-        } else if (c == '"') {
-          maybeClose = !maybeClose;
-          prev = c;
-          continue;
-        }
-        if (inQuote) {
-          if (c == '\n' || c == '\r') {
-            ++lines;
-            afterCr = c == '\r';
-          }
-          prev = c;
-          continue;
-        }
-      }
-      maybeClose = false;
-      if (c == '\n' || c == '\r') {
-        ++lines;
-        afterCr = c == '\r';
-        recordStart = true;
-        fieldStart = true;
-      } else if (quotes && c == '"' && fieldStart) {
-        inQuote = true;
-        fieldStart = false;
-      } else {
-        fieldStart = separates(c) || (delim == ' ' && fieldStart && c == '\t');
-      }
-      prev = c;
+      close = c;
+      break;
     }
+    const std::size_t after = close == n ? n : close + 1;
+    lines += countLines(q, after);
+    pos = after;
   }
-  (void)prev;
-  std::fclose(f);
+  if (map) ::munmap(map, n);
   // Offsets past the last record start: the file's end.
-  while (k < offsets.size()) {
-    out.emplace_back(UINT64_MAX, lines);
-    ++k;
-  }
+  for (; k < offsets.size(); ++k) out.emplace_back(UINT64_MAX, lines);
   return out;
 }
 
@@ -407,6 +472,7 @@ PYBIND11_MODULE(_tarvola, m) {
         "Converts a file atomically as tarvola-convert does; returns the summary.");
   m.def("_convert_range", &ConvertRange, py::arg("path"), py::arg("start"), py::arg("end"), py::arg("output"),
         py::arg("direction"));
+  m.def("_line_start_at", &LineStartAt, py::arg("path"), py::arg("offset"));
   m.def("_record_starts", &RecordStarts, py::arg("path"), py::arg("offsets"), py::arg("quotes"),
         py::arg("delimiter"));
   py::list kinds;

@@ -1,8 +1,8 @@
 """Whole files and data frames on a Dask cluster, with the Tarvola engine.
 
 convert_file splits a file at record boundaries, has the workers read their
-byte ranges from the shared file system, convert them with convert_bytes and
-write part files beside the output, then joins the parts in order into the
+byte ranges from the shared file system, convert them as tarvola-convert does
+and write part files beside the output, then joins the parts in order into the
 output, atomically: byte for byte what tarvola-convert writes. The bytes do
 not travel through the client.
 """
@@ -17,11 +17,45 @@ import tarvola
 from . import _tarvola
 
 
-def _convert_block(path, start, end, part, direction, options, lines_before, first):
-    findings = _tarvola._convert_range(path, start, end, part, direction, **options)
-    # Line numbers of the whole file; the run's own finding (line 0) once.
-    return [(line + (0 if first else lines_before), kind, text) for line, kind, text in findings
-            if first or line != 0]
+def _cuts(path, size, block, options):
+    """Where the blocks are cut, and whether the cuts are record starts
+    already. Without quotes a record is a line, so each block finds its own
+    start from its offset; with quotes a line end may lie inside a quoted
+    field, and one pass over the file finds the record starts."""
+    offsets = list(range(block, size, block))
+    if not options.get("quotes"):
+        return [0] + offsets + [size], False
+    starts = _tarvola._record_starts(path, offsets, True, str(options.get("delimiter") or ","))
+    return [0] + [min(start, size) for start, _ in starts] + [size], True
+
+
+def _range(path, cuts, exact, i):
+    """The bytes of block i: from one record start to the next."""
+    if exact:
+        return cuts[i], cuts[i + 1]
+    return _tarvola._line_start_at(path, cuts[i]), _tarvola._line_start_at(path, cuts[i + 1])
+
+
+def _convert_block(path, cuts, exact, i, part, direction, options):
+    """Block i converted into part: its findings, numbered from the block's
+    first line, and the lines it holds."""
+    start, end = _range(path, cuts, exact, i)
+    if start >= end:
+        open(part, "wb").close()  # a record longer than the blocks: the one before holds it
+        return [], 0
+    findings, lines = _tarvola._convert_range(path, start, end, part, direction, **options)
+    # The run's own finding (line 0) once, with the first block.
+    return [f for f in findings if i == 0 or f[0] != 0], lines
+
+
+def _append(src, dst):
+    """All of src at the end of dst, copied by the kernel where it can."""
+    try:
+        while os.copy_file_range(src.fileno(), dst.fileno(), 1 << 30):
+            pass
+    except OSError:
+        # Another file system than the parts' or an old kernel: through a buffer.
+        shutil.copyfileobj(src, dst, 1 << 20)
 
 
 def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **options):
@@ -30,39 +64,35 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
     tarvola.convert_bytes. Returns the summary: output, findings
     ((line, kind, explanation), in line order)."""
     from dask.utils import parse_bytes
-    from distributed import get_client
+    from distributed import get_client, wait
 
     if options.get("detect"):
         raise ValueError("detect is for one file run: give the format's options")
     client = client or get_client()
+    path = os.path.abspath(path)
     size = os.path.getsize(path)
     block = parse_bytes(blocksize) if isinstance(blocksize, str) else int(blocksize)
-    offsets = list(range(block, size, block))
-    starts = _tarvola._record_starts(path, offsets, bool(options.get("quotes")), str(options.get("delimiter") or ","))
-    bounds = [(0, 0)]
-    for start, lines in starts:
-        if start < size and start > bounds[-1][0]:
-            bounds.append((start, lines))
-    bounds.append((size, None))
+    cuts, exact = _cuts(path, size, block, options)
     folder = os.path.dirname(os.path.abspath(output))
     name = os.path.basename(output)
-    parts = [os.path.join(folder, f".{name}.part-{os.getpid()}-{i:06d}") for i in range(len(bounds) - 1)]
+    parts = [os.path.join(folder, f".{name}.part-{os.getpid()}-{i:06d}") for i in range(len(cuts) - 1)]
     # The header and the skipped records belong to the first block only.
     later = dict(options, header=False, skip=None)
-    # The workers convert with all cores each unless told otherwise.
-    options = dict(options)
-    futures = [client.submit(_convert_block, os.path.abspath(path), bounds[i][0], bounds[i + 1][0], parts[i], direction,
-                             options if i == 0 else later, bounds[i][1], i == 0, pure=False)
+    futures = [client.submit(_convert_block, path, cuts, exact, i, parts[i], direction, options if i == 0 else later,
+                             pure=False)
                for i in range(len(parts))]
+    results = []
     try:
-        results = client.gather(futures)
         fd, temp = tempfile.mkstemp(prefix=f".{name}.", suffix=".tmp", dir=folder)
         try:
-            with os.fdopen(fd, "wb") as out:
-                for part in parts:
-                    with open(part, "rb") as f:
-                        shutil.copyfileobj(f, out, 1 << 20)
-                out.flush()
+            with os.fdopen(fd, "wb", buffering=0) as out:
+                # Each part joins the output as soon as it and those before it
+                # are done, while the later ones are converted; then it goes.
+                for future, part in zip(futures, parts):
+                    results.append(future.result())
+                    with open(part, "rb", buffering=0) as f:
+                        _append(f, out)
+                    os.unlink(part)
                 os.fsync(out.fileno())
             if os.path.exists(output):
                 shutil.copymode(output, temp)
@@ -77,10 +107,17 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
                 os.unlink(temp)
             raise
     finally:
+        # After a failure the blocks still running would write their parts
+        # after the clean-up: wait for them, then remove every part.
+        wait(futures)
         for part in parts:
             if os.path.exists(part):
                 os.unlink(part)
-    findings = sorted((f for r in results for f in r), key=lambda f: f[0])
+    # Line numbers of the whole file: each block's after the lines before it.
+    findings, before = [], 0
+    for block_findings, lines in results:
+        findings += [(line + before if line else 0, kind, text) for line, kind, text in block_findings]
+        before += lines
     return {"output": output, "blocks": len(parts), "findings": findings}
 
 

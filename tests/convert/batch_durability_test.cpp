@@ -356,6 +356,29 @@ TEST_F(Durability, LineEndsSplitAcrossReadsOfAPipe) {
   }
 }
 
+// A byte range of a file, from a descriptor placed at its start, converts as
+// a file of its own: the records of the range, nothing after it.
+TEST_F(Durability, ARangeOfADescriptorConvertsAsAFileOfItsOwn) {
+  const std::size_t start = kInput.find("1,105"), end = kInput.find("2,17");
+  for (const unsigned threads : {1u, 4u}) {
+    const int fd = ::open(input.c_str(), O_RDONLY);
+    ASSERT_EQ(::lseek(fd, static_cast<off_t>(start), SEEK_SET), static_cast<off_t>(start));
+    BatchSettings s;
+    s.inputFd = fd;
+    s.inputLength = end - start;
+    s.outputPath = dir / "range.csv";
+    s.threads = threads;
+    s.blockSize = 8;
+    GeoToUTMFileOptions o;
+    o.skipLead = true;
+    const BatchResult r = ConvertFileGeoToUTM(input, o, s);
+    ::close(fd);
+    ASSERT_TRUE(r) << tarvola::testing::Why(r);
+    EXPECT_EQ(r->records, 1u);
+    EXPECT_EQ(ReadFileBytes(dir / "range.csv"), "48,1,500000,0,\r\n");
+  }
+}
+
 TEST_F(Durability, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   // A pid that cannot be running (above the kernel's limit), and ours.
   WriteFileBytes(dir / ".tarvola-2147483646-1-0.tmp", "left by a crash");

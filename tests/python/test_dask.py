@@ -77,6 +77,49 @@ def test_quoted_records_across_block_edges_and_a_header(client, tmp_path, conver
     assert [(line, kind) for line, kind, _ in result["findings"]] == cli_findings(ran.stderr, str(path))
 
 
+def test_a_failing_block_fails_the_run_and_leaves_nothing(client, tmp_path):
+    path = tmp_path / "pts.csv"
+    lines = [f"{i},13.4,52.5\r\n" for i in range(20_000)]
+    lines[15_000] = "15000,x,52.5\r\n"
+    path.write_bytes("".join(lines).encode())
+    (tmp_path / "out.csv").write_bytes(b"earlier")
+    with pytest.raises(Exception, match="15001"):
+        tarvola.dask.convert_file(str(path), "to-utm", str(tmp_path / "out.csv"), client=client, blocksize="16 KiB",
+                                  lead=True, bad_lines="stop")
+    assert (tmp_path / "out.csv").read_bytes() == b"earlier"
+    assert sorted(os.listdir(tmp_path)) == ["out.csv", "pts.csv"]
+
+
+def test_blocks_start_at_records_whatever_the_bytes(tmp_path):
+    # Random bytes of quotes, delimiters, blanks and every line end, cut at
+    # random offsets as the workers cut them: converted block by block they
+    # give the bytes and the finding lines of the whole, so each cut is a
+    # record start.
+    import random
+    import re
+    rng = random.Random(11)
+    pieces = ["13.4", "52.5", "x", ",", ";", " ", "\t", '"', '""', "\n", "\r", "\r\n", '"a\nb"', '"c,\r\nd"']
+    path = tmp_path / "r.csv"
+    for trial in range(300):
+        data = "".join(rng.choice(pieces) for _ in range(rng.randint(1, 80))).encode()
+        path.write_bytes(data)
+        for options in (dict(quotes=True), dict(quotes=True, delimiter="blank"), dict(delimiter=";"), {}):
+            whole, whole_findings = tarvola.convert_bytes(data, "to-utm", **options)
+            cuts, exact = tarvola.dask._cuts(str(path), len(data), rng.randint(1, 12), options)
+            out, lines, end = b"", [], 0
+            for i in range(len(cuts) - 1):
+                start, end = tarvola.dask._range(str(path), cuts, exact, i)
+                if start >= end:
+                    continue
+                part, findings = tarvola.convert_bytes(data[start:end], "to-utm", **options)
+                before = len(re.findall(rb"\r\n|\r|\n", data[:start]))
+                out += part
+                lines += [line + before for line, _, _ in findings]
+            assert end == len(data)
+            assert out == whole, (data, options, cuts)
+            assert lines == [line for line, _, _ in whole_findings], (data, options, cuts)
+
+
 def test_a_data_frame_gets_the_utm_columns(client):
     import pandas as pd
     frame = pd.DataFrame({"lon": [105.0, 151.2093, 11.99], "lat": [0.0, -33.8688, 50.0]})
