@@ -40,7 +40,7 @@ def _convert_block(path, cuts, exact, i, part, direction, options):
     """Block i converted into part: its findings, numbered from the block's
     first line, and the lines it holds."""
     start, end = _range(path, cuts, exact, i)
-    if start >= end:
+    if start >= end and i > 0:
         open(part, "wb").close()  # a record longer than the blocks: the one before holds it
         return [], 0
     findings, lines = _tarvola._convert_range(path, start, end, part, direction, **options)

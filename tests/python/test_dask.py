@@ -90,6 +90,16 @@ def test_a_failing_block_fails_the_run_and_leaves_nothing(client, tmp_path):
     assert sorted(os.listdir(tmp_path)) == ["out.csv", "pts.csv"]
 
 
+def test_an_empty_file_as_the_command_line_has_it(client, tmp_path):
+    (tmp_path / "empty.csv").write_bytes(b"")
+    with pytest.raises(Exception, match="empty"):
+        tarvola.dask.convert_file(str(tmp_path / "empty.csv"), "to-utm", str(tmp_path / "a.csv"), client=client,
+                                  header=True)
+    tarvola.dask.convert_file(str(tmp_path / "empty.csv"), "to-utm", str(tmp_path / "b.csv"), client=client)
+    assert (tmp_path / "b.csv").read_bytes() == b""
+    assert sorted(os.listdir(tmp_path)) == ["b.csv", "empty.csv"]
+
+
 def test_blocks_start_at_records_whatever_the_bytes(tmp_path):
     # Random bytes of quotes, delimiters, blanks and every line end, cut at
     # random offsets as the workers cut them: converted block by block they
