@@ -128,6 +128,28 @@ class MainWindowTest : public QObject {
     clickFile("pts.csv");
     click("Command3");
   }
+  // A golden manifest row run as a user runs it: its input copied into tmp
+  // and picked in the lists, the boxes and hemisphere set as the row says,
+  // the zone typed for a UTM file, its direction's button clicked.
+  void runManifestRow(const tarvola::testing::GoldenRow& r, const QString& folder, const QTemporaryDir& tmp) {
+    const QString input = QString::fromStdString(r.at("input"));
+    QVERIFY(QFile::copy(folder + input, tmp.filePath(input)));
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile(input);
+    find<QCheckBox>("Check1")->setChecked(r.at("ignore_first_row") == "1");
+    find<QCheckBox>("Check2")->setChecked(r.at("skip_lead") == "1");
+    find<QCheckBox>("Check3")->setChecked(r.at("coord_order").back() == '1');
+    find<QCheckBox>("Check4")->setChecked(r.at("dms") == "1");
+    QTest::mouseClick(find<QRadioButton>(r.at("south") == "1" ? "Option2" : "Option1"), Qt::LeftButton);
+    QCOMPARE(find<QRadioButton>("Option2")->isChecked(), r.at("south") == "1");
+    if (r.at("direction") == "geo2utm") {
+      runBatch("Command3");
+    } else {
+      click("Command7");
+      type("Text6", QString::fromLatin1(tarvola::testing::JsonText(r.at("zone_text"))));
+      runBatch("Command4");
+    }
+  }
   void clickFile(const QString& name) {
     QListWidget* files = find<QListWidget>("File1");
     const auto items = files->findItems(name, Qt::MatchExactly);
@@ -799,23 +821,8 @@ class MainWindowTest : public QObject {
     const auto r = tarvola::testing::ReadGoldenTable("batch/MANIFEST.tsv").at(std::size_t(row));
     const QString batchDir = QString::fromStdString(tarvola::testing::GoldenDir() + "/batch/");
     QTemporaryDir tmp;
-    const QString input = QString::fromStdString(r.at("input"));
-    QVERIFY(QFile::copy(batchDir + input, tmp.filePath(input)));
-    QVERIFY(w->changeFolder(tmp.path()));
-    clickFile(input);
-    find<QCheckBox>("Check1")->setChecked(r.at("ignore_first_row") == "1");
-    find<QCheckBox>("Check2")->setChecked(r.at("skip_lead") == "1");
-    find<QCheckBox>("Check3")->setChecked(r.at("coord_order").back() == '1');
-    find<QCheckBox>("Check4")->setChecked(r.at("dms") == "1");
-    QTest::mouseClick(find<QRadioButton>(r.at("south") == "1" ? "Option2" : "Option1"), Qt::LeftButton);
-    QCOMPARE(find<QRadioButton>("Option2")->isChecked(), r.at("south") == "1");
-    if (r.at("direction") == "geo2utm") {
-      runBatch("Command3");
-    } else {
-      click("Command7");
-      type("Text6", QString::fromLatin1(tarvola::testing::JsonText(r.at("zone_text"))));
-      runBatch("Command4");
-    }
+    runManifestRow(r, batchDir, tmp);
+    if (QTest::currentTestFailed()) return;
     const std::string expected = r.at("expected");
     if (expected.rfind("ERROR:", 0) == 0) {
       QVERIFY(!takeFailure().isEmpty());
@@ -842,22 +849,8 @@ class MainWindowTest : public QObject {
     const auto r = tarvola::testing::ReadGoldenTable("report/MANIFEST.tsv").at(std::size_t(row));
     const QString reportDir = QString::fromStdString(tarvola::testing::GoldenDir() + "/report/");
     QTemporaryDir tmp;
-    const QString input = QString::fromStdString(r.at("input"));
-    QVERIFY(QFile::copy(reportDir + input, tmp.filePath(input)));
-    QVERIFY(w->changeFolder(tmp.path()));
-    clickFile(input);
-    find<QCheckBox>("Check1")->setChecked(r.at("ignore_first_row") == "1");
-    find<QCheckBox>("Check2")->setChecked(r.at("skip_lead") == "1");
-    find<QCheckBox>("Check3")->setChecked(r.at("coord_order").back() == '1');
-    find<QCheckBox>("Check4")->setChecked(r.at("dms") == "1");
-    QTest::mouseClick(find<QRadioButton>(r.at("south") == "1" ? "Option2" : "Option1"), Qt::LeftButton);
-    if (r.at("direction") == "geo2utm") {
-      runBatch("Command3");
-    } else {
-      click("Command7");
-      type("Text6", QString::fromLatin1(tarvola::testing::JsonText(r.at("zone_text"))));
-      runBatch("Command4");
-    }
+    runManifestRow(r, reportDir, tmp);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(takeFailure(), QString());
     const auto findings = tarvola::testing::FindingList(r.at("findings"));
     auto* box = w->findChild<QMessageBox*>("RunReport");
