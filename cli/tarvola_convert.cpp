@@ -24,7 +24,9 @@
 #include "cli/stop_signals.h"
 #include "convert/batch.h"
 #include "convert/detect.h"
+#include "convert/formatted_line.h"
 #include "convert/record_syntax.h"
+#include "textformat/number_text.h"
 #include "convert/point.h"
 
 namespace {
@@ -322,9 +324,14 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       failed = true;
     }
     for (const std::string& u : d.best->unsure) std::printf("  guessed: %s\n", u.c_str());
-    // The first records, as the format reads them.
+    // The first records as the format reads them: their fields, then what
+    // the coordinates read as.
     const convert::FileFormat& f = d.best->format;
     const convert::RecordSyntax syntax = convert::RecordSyntax::Of(f);
+    convert::FormattedLine reading;
+    reading.toUtm = d.best->direction == convert::Direction::ToUtm;
+    reading.format = f;
+    bool located = !f.columns();
     std::size_t at = 0, shownRecords = 0, index = 0;
     convert::RecordEnd end;
     std::vector<convert::Field> fields;
@@ -332,16 +339,34 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       convert::FindRecordEnd(head->bytes, at, syntax, head->complete, end);
       const std::string_view record = std::string_view(head->bytes).substr(at, end.textEnd - at);
       at = end.next;
-      const bool comment = !f.comment.empty() && record.find_first_not_of(" \t") != std::string_view::npos &&
-                           record.substr(record.find_first_not_of(" \t"), f.comment.size()) == f.comment;
-      if (comment || index++ < f.skip + (d.best->header ? 1 : 0) || record.empty()) continue;
+      if (reading.isComment(record)) continue;
+      if (index < f.skip + (d.best->header ? 1 : 0)) {
+        // The header names the coordinate fields (a field number needs none).
+        if (index++ == f.skip && f.columns()) {
+          located = convert::ResolveColumn(f.first, record, syntax, reading.firstField) &&
+                    convert::ResolveColumn(f.second, record, syntax, reading.secondField);
+        }
+        continue;
+      }
+      if (record.empty()) continue;
+      if (!located && f.columns() && !d.best->header) {
+        located = convert::ResolveColumn(f.first, {}, syntax, reading.firstField) &&
+                  convert::ResolveColumn(f.second, {}, syntax, reading.secondField);
+      }
       convert::SplitFields(record, syntax, fields);
       std::string line = "  ";
-      std::vector<std::string> texts;
       for (const convert::Field& fl : fields) {
         std::string scratch;
-        texts.emplace_back(convert::FieldText(record, fl, scratch));
-        line += (line.size() > 2 ? " | " : "") + convert::EscapedText(texts.back());
+        line += (line.size() > 2 ? " | " : "") + convert::EscapedText(convert::FieldText(record, fl, scratch));
+      }
+      double first = 0, second = 0;
+      if (located && reading.ReadCoordinates(record, first, second)) {
+        auto number = [](double v) {
+          const std::string t = textformat::FormatSignedNumber(v);
+          return t[0] == ' ' ? t.substr(1) : t;
+        };
+        line += reading.toUtm ? "  ->  longitude " + number(first) + ", latitude " + number(second)
+                              : "  ->  easting " + number(first) + ", northing " + number(second);
       }
       std::printf("%s\n", line.c_str());
       shownRecords++;

@@ -368,6 +368,21 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   return kinds;
 }
 
+bool FormattedLine::ReadCoordinates(std::string_view record, double& first, double& second) const {
+  Coordinates c;
+  if (!Reader(*this).Locate(record, c)) return false;
+  if (toUtm) {
+    const GeoRecord g = ReadGeo(*this, c);
+    first = g.lonDeg;
+    second = g.latDeg;
+  } else {
+    const GridValues g = ReadGrid(*this, c);
+    first = g.x;
+    second = g.y;
+  }
+  return true;
+}
+
 void FormattedLine::Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const {
   Coordinates c;
   const bool complete = Reader(*this).Locate(record, c);

@@ -44,6 +44,10 @@ struct FormattedLine {
   void Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const;
   // The output's header line (with its line end) for the input's header.
   std::string Header(std::string_view header) const;
+  // What the record's coordinates read as, as the conversion reads them:
+  // to-utm the longitude and latitude in degrees, to-geo the easting and
+  // northing; false when the record lacks one of their fields.
+  bool ReadCoordinates(std::string_view record, double& first, double& second) const;
 };
 
 // Resolves a Column against the header's fields (0-based); false when its

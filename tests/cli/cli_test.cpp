@@ -495,7 +495,10 @@ TEST(Cli, DetectAndConvertWithWhatWasDetected) {
   EXPECT_NE(ran.out.find("semi.csv: to-utm --delimiter ';' --decimal-comma --header --lon 'Laenge' --lat 'Breite'"),
             std::string::npos)
       << ran.out;
-  EXPECT_NE(ran.out.find("  1 | Dom | 50,941278 | 6,958281"), std::string::npos) << ran.out;
+  // The preview: each record's fields, then what its coordinates read as.
+  EXPECT_NE(ran.out.find("  1 | Dom | 50,941278 | 6,958281  ->  longitude 6.958281, latitude 50.941278\n"),
+            std::string::npos)
+      << ran.out;
   // --detect converts a file, and standard input with the bytes detection read.
   ran = RunCli(dir.path(), {"to-utm", "--detect", "semi.csv"});
   EXPECT_EQ(ran.status, 0) << ran.err;
