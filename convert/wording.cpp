@@ -65,6 +65,14 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
     case FindingKind::HemisphereLetter:
       return {true, TARVOLA_TR_NOOP("has a hemisphere letter of the other axis, or a letter and a sign")};
     case FindingKind::NotANumber:
+      // A zone and a hemisphere field have forms of their own.
+      if (f.subject == FindingSubject::ZoneField) {
+        return {true, TARVOLA_TR_NOOP("is not a zone from %4 to %5 with an optional hemisphere or band letter"),
+                FirstZone, LastZone};
+      }
+      if (f.subject == FindingSubject::HemisphereField) {
+        return {false, TARVOLA_TR_NOOP("the hemisphere %2 is not N, S, North or South; read as the run's hemisphere")};
+      }
       return {true, TARVOLA_TR_NOOP("is not a number")};
     case FindingKind::NotDms:
       return {true, TARVOLA_TR_NOOP("is not degree-minute-second text (D-M-S or D:M:S)")};
