@@ -5,7 +5,6 @@
 // failure no output and no temporary file. The run report: every finding
 // names an existing, non-empty line in input order, its counts are the
 // findings', and a run without the checks writes the very same bytes.
-#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,21 +25,11 @@ namespace {
 using namespace tarvola::convert;
 
 const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tarvola-fuzz-XXXXXX";
-    return std::string(::mkdtemp(pattern));
-  }();
+  static const std::string folder = MakeScratchFolder("/tmp/tarvola-fuzz-XXXXXX");
   return folder;
 }
 
-int Entries() {
-  int n = 0;
-  if (DIR* d = ::opendir(Folder().c_str())) {
-    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
-    ::closedir(d);
-  }
-  return n;
-}
+int Entries() { return VisibleEntries(Folder()); }
 
 // Input lines as the file format defines them, written independently here.
 std::vector<std::string_view> Lines(std::string_view s) {

@@ -5,7 +5,6 @@
 // failure is one a format can give and leaves nothing behind, and the output
 // is the same in tiny blocks on several threads as in one block on one
 // thread (so no record is ever cut), with the same report.
-#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,21 +23,11 @@ namespace {
 using namespace tarvola::convert;
 
 const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tarvola-fuzz-formats-XXXXXX";
-    return std::string(::mkdtemp(pattern));
-  }();
+  static const std::string folder = MakeScratchFolder("/tmp/tarvola-fuzz-formats-XXXXXX");
   return folder;
 }
 
-int Entries() {
-  int n = 0;
-  if (DIR* d = ::opendir(Folder().c_str())) {
-    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
-    ::closedir(d);
-  }
-  return n;
-}
+int Entries() { return VisibleEntries(Folder()); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
