@@ -295,15 +295,18 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
     copyAsRead();
     return Bit(FindingKind::ShortLine);
   }
+  // The values and their kinds; what the bad-lines setting makes of a record
+  // whose fields cannot be read: Copy copies it, Empty leaves its results empty.
+  const GeoRecord geo = toUtm ? ReadGeo(*this, c) : GeoRecord{};
+  const GridValues grid = toUtm ? GridValues{} : ReadGrid(*this, c);
+  const KindSet kinds = !check ? 0 : !complete ? Bit(FindingKind::ShortLine) : (toUtm ? geo.check : grid.check).kinds;
+  if ((kinds & kUnreadable) && format.badLines == BadLines::Copy) {
+    copyAsRead();
+    return kinds;
+  }
+  const bool empty = (kinds & kUnreadable) && format.badLines == BadLines::Empty;
   if (toUtm) {
-    const GeoRecord g = ReadGeo(*this, c);
-    KindSet kinds = complete ? g.check.kinds : Bit(FindingKind::ShortLine);
-    if (!check) kinds = 0;
-    if ((kinds & kUnreadable) && format.badLines == BadLines::Copy) {
-      copyAsRead();
-      return kinds;
-    }
-    const bool empty = (kinds & kUnreadable) && format.badLines == BadLines::Empty;
+    const GeoRecord& g = geo;
     const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
     if (!empty) AppendSignedNumber(out, g.zone, false);
     out.push_back(d);
@@ -311,16 +314,13 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
       if (!empty) out.push_back(g.latDeg < 0 ? 'S' : 'N');
       out.push_back(d);
     }
-    auto easting = [&] {
+    auto metres = [&](double v) {
       const std::size_t at = out.size();
-      if (!empty) AppendSignedRounded(out, u.xxx, FileGridDecimals, false);
+      if (!empty) AppendSignedRounded(out, v, FileGridDecimals, false);
       AppendDecimal(out, at, format.decimalComma);
     };
-    auto northing = [&] {
-      const std::size_t at = out.size();
-      if (!empty) AppendSignedRounded(out, u.yyy, FileGridDecimals, false);
-      AppendDecimal(out, at, format.decimalComma);
-    };
+    auto easting = [&] { metres(u.xxx); };
+    auto northing = [&] { metres(u.yyy); };
     if (columns) {
       WriteReplaced(out, record, c, easting, northing);
     } else {
@@ -330,14 +330,7 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
     return kinds;
   }
 
-  const GridValues g = ReadGrid(*this, c);
-  KindSet kinds = complete ? g.check.kinds : Bit(FindingKind::ShortLine);
-  if (!check) kinds = 0;
-  if ((kinds & kUnreadable) && format.badLines == BadLines::Copy) {
-    copyAsRead();
-    return kinds;
-  }
-  const bool empty = (kinds & kUnreadable) && format.badLines == BadLines::Empty;
+  const GridValues& g = grid;
   auto angle = [&](double deg) {
     if (empty) return;
     const std::size_t at = out.size();
