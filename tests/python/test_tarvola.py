@@ -2,6 +2,7 @@
 import csv
 import json
 import os
+import pathlib
 import threading
 
 import numpy as np
@@ -64,10 +65,7 @@ def test_golden_batch_files_through_convert_bytes(golden):
     assert cases
     for r in cases:
         direction, options = manifest_options(r)
-        with open(os.path.join(batch, r["input"]), "rb") as f:
-            data = f.read()
-        with open(os.path.join(batch, r["expected"]), "rb") as f:
-            expected = f.read()
+        data, expected = (pathlib.Path(batch, r[k]).read_bytes() for k in ("input", "expected"))
         out, _ = tarvola.convert_bytes(data, direction, **options)
         assert out == expected, r["id"]
 
@@ -94,10 +92,7 @@ def test_format_samples_through_convert_bytes(golden):
         cases = json.load(f)
     for c in cases:
         direction, options = format_kwargs(c["options"].split(" "))
-        with open(os.path.join(formats, c["input"]), "rb") as f:
-            data = f.read()
-        with open(os.path.join(formats, c["output"]), "rb") as f:
-            expected = f.read()
+        data, expected = (pathlib.Path(formats, c[k]).read_bytes() for k in ("input", "output"))
         out, findings = tarvola.convert_bytes(data, direction, **options)
         assert out == expected, c["case"]
         assert [[line, kind] for line, kind, _ in findings] == c["findings"], c["case"]
