@@ -22,6 +22,8 @@
 
 #include "cli/file_options.h"
 #include "convert/batch.h"
+#include "convert/line_scan.h"
+#include "convert/record_syntax.h"
 #include "convert/line_check.h"
 #include "convert/report_text.h"
 #include "convert/wording.h"
@@ -268,19 +270,54 @@ std::uint64_t CountLineEnds(const char* d, std::size_t n, std::size_t a, std::si
   return c;
 }
 
+// A file mapped read-only for one look over it; empty when it cannot be.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) {
+        data_ = static_cast<const char*>(map);
+        size_ = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    opened_ = data_ != nullptr || st.st_size == 0;
+    ::close(fd);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  bool opened() const { return opened_; }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool opened_ = false;
+};
+
+// The first line start at or after o within d[0, end) of a file of n bytes:
+// o itself just after a line end, else just past the next line end; none
+// when no line end follows o before end.
+std::optional<std::size_t> LineStartFrom(const char* d, std::size_t n, std::size_t o, std::size_t end) {
+  if (o == 0 || d[o - 1] == '\n' || (d[o - 1] == '\r' && (o == n || d[o] != '\n'))) return o;
+  const char* textEnd = nullptr;
+  const char* next = nullptr;
+  if (!convert::FindLineEnd(d + o, d + end, textEnd, next)) return std::nullopt;
+  return static_cast<std::size_t>(next - d);
+}
+
 // The lines of path before byte start (which begins a record).
 std::uint64_t LinesBefore(const std::string& path, std::uint64_t start) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct stat st {};
-  const bool sized = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= start;
-  const std::size_t n = sized ? static_cast<std::size_t>(st.st_size) : 0;
-  void* map = n ? ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-  ::close(fd);
-  if (map == MAP_FAILED) return 0;
-  const std::uint64_t lines = CountLineEnds(static_cast<const char*>(map), n, 0, static_cast<std::size_t>(start));
-  ::munmap(map, n);
-  return lines;
+  const MappedFile f(path);
+  if (start > f.size()) return 0;
+  return CountLineEnds(f.data(), f.size(), 0, static_cast<std::size_t>(start));
 }
 
 // Converts bytes [start, end) of path, which begin and end at records, into
@@ -317,34 +354,14 @@ py::tuple ConvertRange(const std::string& path, std::uint64_t start, std::uint64
   return py::make_tuple(FindingList(findings), r->report.lines);
 }
 
-// The first record start at or after offset when no quotes are read: just
-// after the first line end from offset - 1 on (a CR LF is one), or the end.
+// The first record start at or after offset when no quotes are read: the
+// first line start, or the end of the file.
 std::uint64_t LineStartAt(const std::string& path, std::uint64_t offset) {
-  if (offset == 0) return 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot read " + path);
   py::gil_scoped_release release;
-  std::vector<char> buf(1 << 16);
-  std::uint64_t at = offset - 1;  // the byte before: a line end there starts a record at offset
-  bool afterCr = false;
-  for (;;) {
-    const ssize_t n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(at));
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i, ++at) {
-      const char c = buf[static_cast<std::size_t>(i)];
-      if (afterCr) {
-        ::close(fd);
-        return c == '\n' ? at + 1 : at;
-      }
-      if (c == '\n') {
-        ::close(fd);
-        return at + 1;
-      }
-      afterCr = c == '\r';
-    }
-  }
-  ::close(fd);
-  return at;  // the end of the file (after a CR there too)
+  const MappedFile f(path);
+  if (!f.opened()) throw std::runtime_error("cannot read " + path);
+  if (offset >= f.size()) return f.size();
+  return LineStartFrom(f.data(), f.size(), static_cast<std::size_t>(offset), f.size()).value_or(f.size());
 }
 
 py::dict ConvertFile(const std::string& path, const std::string& direction, std::optional<std::string> output,
@@ -378,29 +395,18 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::str
                                                                  std::vector<std::uint64_t> offsets, bool quotes,
                                                                  const std::string& delimiter) {
   std::sort(offsets.begin(), offsets.end());
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot read " + path);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot read " + path);
-  }
-  const std::size_t n = static_cast<std::size_t>(st.st_size);
-  void* map = n ? ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
-  ::close(fd);
-  if (map == MAP_FAILED) throw std::runtime_error("cannot read " + path);
+  cli::FileRunOptions run;
+  run.delimiter = delimiter;
+  const auto format = cli::FileFormatOf(run);
+  if (!format) throw py::value_error(format.error());
+  const convert::RecordSyntax syntax{format->delimiter, quotes};
   py::gil_scoped_release release;
-  if (map) ::madvise(map, n, MADV_SEQUENTIAL);
-  const char* const d = static_cast<const char*>(map);
-  const char delim = delimiter == "tab" ? '\t' : delimiter == "blank" ? ' ' : delimiter.empty() ? ',' : delimiter[0];
-  auto separates = [delim](char c) { return delim == ' ' ? (c == ' ' || c == '\t') : c == delim; };
+  const MappedFile file(path);
+  if (!file.opened()) throw std::runtime_error("cannot read " + path);
+  const char* const d = file.data();
+  const std::size_t n = file.size();
+  if (d) ::madvise(const_cast<char*>(d), n, MADV_SEQUENTIAL);
   auto countLines = [d, n](std::size_t a, std::size_t b) { return CountLineEnds(d, n, a, b); };
-  // The first line end in [a, b), or b.
-  auto lineEnd = [d](std::size_t a, std::size_t b) {
-    const char* lf = static_cast<const char*>(std::memchr(d + a, '\n', b - a));
-    const char* cr = static_cast<const char*>(std::memchr(d + a, '\r', (lf ? lf - d : b) - a));
-    return cr ? static_cast<std::size_t>(cr - d) : lf ? static_cast<std::size_t>(lf - d) : b;
-  };
   std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
   std::uint64_t lines = 0;  // line ends before pos
   std::size_t k = 0, pos = 0;
@@ -410,7 +416,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::str
     if (quotes) {
       for (const char* p = d + pos; p < d + n && (p = static_cast<const char*>(std::memchr(p, '"', d + n - p))); ++p) {
         const std::size_t i = static_cast<std::size_t>(p - d);
-        if (i == 0 || separates(d[i - 1]) || d[i - 1] == '\n' || d[i - 1] == '\r') {
+        if (i == 0 || syntax.separates(d[i - 1]) || d[i - 1] == '\n' || d[i - 1] == '\r') {
           q = i;
           break;
         }
@@ -418,14 +424,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::str
     }
     while (k < offsets.size() && offsets[k] <= q) {
       const std::size_t o = std::max<std::size_t>(static_cast<std::size_t>(offsets[k]), pos);
-      std::size_t start;
-      if (o == 0 || d[o - 1] == '\n' || (d[o - 1] == '\r' && (o == n || d[o] != '\n'))) {
-        start = o;
-      } else {
-        const std::size_t e = lineEnd(o, q);
-        if (e == q) break;  // no record starts in this span after o
-        start = d[e] == '\r' && e + 1 < n && d[e + 1] == '\n' ? e + 2 : e + 1;
-      }
+      const std::optional<std::size_t> found = LineStartFrom(d, n, o, q);
+      if (!found) break;  // no record starts in this span after o
+      const std::size_t start = *found;
       lines += countLines(pos, start);
       pos = start;
       for (; k < offsets.size() && offsets[k] <= start; ++k) out.emplace_back(start < n ? start : UINT64_MAX, lines);
@@ -450,7 +451,6 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::str
     lines += countLines(q, after);
     pos = after;
   }
-  if (map) ::munmap(map, n);
   // Offsets past the last record start: the file's end.
   for (; k < offsets.size(); ++k) out.emplace_back(UINT64_MAX, lines);
   return out;
