@@ -19,7 +19,7 @@ using Row = std::vector<std::string>;
 
 std::string Lower(std::string_view t) {
   std::string out(t);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (char& c : out) c = AsciiLower(c);
   return out;
 }
 
@@ -150,7 +150,7 @@ std::size_t OwnLetters(const std::vector<Row>& data, std::size_t col, std::strin
     if (col >= r.size()) continue;
     const std::string_view t = TrimFieldBlanks(r[col]);
     if (t.empty()) continue;
-    auto own = [letters](char c) { return letters.find(static_cast<char>(c & ~0x20)) != std::string_view::npos; };
+    auto own = [letters](char c) { return letters.find(AsciiUpper(c)) != std::string_view::npos; };
     n += own(t.front()) || own(t.back());
   }
   return n;

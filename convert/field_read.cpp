@@ -25,12 +25,11 @@ GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms) {
   auto wellFormed = [dms](std::string_view s) { return dms ? IsDmsText(s) : IsPlainNumber(s); };
   char letter = 0;
   bool atEnd = false;
-  auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
   if (!t.empty() && IsHemisphereLetter(t.back())) {
-    letter = upper(t.back());
+    letter = AsciiUpper(t.back());
     atEnd = true;
   } else if (!t.empty() && IsHemisphereLetter(t.front())) {
-    letter = upper(t.front());
+    letter = AsciiUpper(t.front());
   }
   GeoFieldRead r;
   const bool ownAxis = axis == Axis::Latitude ? (letter == 'N' || letter == 'S') : (letter == 'E' || letter == 'W');
@@ -50,13 +49,11 @@ GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms) {
 
 namespace {
 
-char Upper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
-
 // A hemisphere letter of the new forms at either end of t: N, S, E, W, and
 // O for west; 0 when none.
 char FormLetter(std::string_view t, bool& atEnd) {
   auto letter = [](char c) {
-    const char u = Upper(c);
+    const char u = AsciiUpper(c);
     return u == 'N' || u == 'S' || u == 'E' || u == 'W' || u == 'O' ? u : 0;
   };
   atEnd = false;
@@ -157,7 +154,7 @@ GeoFieldRead ReadDmsFields(std::string_view degrees, std::string_view minutes, s
   GeoFieldRead r;
   char letter = 0;
   auto letterOf = [](char c) {
-    const char u = Upper(c);
+    const char u = AsciiUpper(c);
     return u == 'N' || u == 'S' || u == 'E' || u == 'W' || u == 'O' ? u : 0;
   };
   if (!degrees.empty() && letterOf(degrees.front())) {

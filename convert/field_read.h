@@ -13,6 +13,11 @@ namespace tarvola::convert {
 // The blanks around a field (spaces and tabs) removed at both ends.
 std::string_view TrimFieldBlanks(std::string_view text);
 
+// ASCII letters in the other case; every other byte as it is (file texts are
+// compared and lettered in ASCII only, whatever the locale).
+inline char AsciiUpper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
+inline char AsciiLower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+
 // The letters N, S, E and W, either case.
 inline bool IsHemisphereLetter(char c) {
   switch (c) {

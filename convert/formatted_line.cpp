@@ -14,8 +14,6 @@ using namespace tarvola::textformat;
 
 constexpr KindSet kUnreadable = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms);
 
-char AsciiLower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
-
 std::string_view TrimQuotesAndBlanks(std::string_view t) {
   t = TrimFieldBlanks(t);
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = TrimFieldBlanks(t.substr(1, t.size() - 2));
