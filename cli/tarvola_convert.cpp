@@ -361,10 +361,7 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       }
       double first = 0, second = 0;
       if (located && reading.ReadCoordinates(record, first, second)) {
-        auto number = [](double v) {
-          const std::string t = textformat::FormatSignedNumber(v);
-          return t[0] == ' ' ? t.substr(1) : t;
-        };
+        auto number = [](double v) { return textformat::FormatLocaleNumber(v, "."); };
         line += reading.toUtm ? "  ->  longitude " + number(first) + ", latitude " + number(second)
                               : "  ->  easting " + number(first) + ", northing " + number(second);
       }
