@@ -250,7 +250,7 @@ std::optional<BatchFailure> CheckOutputTarget(const std::string& outputPath, con
     return BatchFailure{
         .kind = BatchError::OutputNotRegular, .path = outputPath, .systemError = S_ISDIR(earlier.st_mode) ? EISDIR : 0};
   }
-  if (S_ISREG(earlier.st_mode) && (earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+  if ((earlier.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     return BatchFailure{.kind = BatchError::OutputReadOnly, .path = outputPath};
   }
   return std::nullopt;
