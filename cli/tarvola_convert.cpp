@@ -296,6 +296,9 @@ std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& 
   return {};
 }
 
+// The records detect shows; blank ones are left out, so more are looked at.
+constexpr std::size_t kPreviewRecords = 5, kPreviewScan = 50;
+
 // tarvola-convert detect: per file the options line, the guesses, and the
 // first records as the format reads them.
 int DetectFiles(const std::vector<std::string>& files, const std::string& direction) {
@@ -328,31 +331,20 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
     // the coordinates read as.
     const convert::FileFormat& f = d.best->format;
     const convert::RecordSyntax syntax = convert::RecordSyntax::Of(f);
+    const convert::StartRecords start =
+        convert::ReadStartRecords(head->bytes, head->complete, f, d.best->header, kPreviewScan);
     convert::FormattedLine reading;
     reading.toUtm = d.best->direction == convert::Direction::ToUtm;
     reading.format = f;
-    bool located = !f.columns();
-    std::size_t at = 0, shownRecords = 0, index = 0;
-    convert::RecordEnd end;
+    // The header names the coordinate fields (a field number needs none).
+    const bool located = !f.columns() ||
+                         (convert::ResolveColumn(f.first, start.header.value_or(""), syntax, reading.firstField) &&
+                          convert::ResolveColumn(f.second, start.header.value_or(""), syntax, reading.secondField));
+    std::size_t shownRecords = 0;
     std::vector<convert::Field> fields;
-    while (at < head->bytes.size() && shownRecords < 5) {
-      convert::FindRecordEnd(head->bytes, at, syntax, head->complete, end);
-      const std::string_view record = std::string_view(head->bytes).substr(at, end.textEnd - at);
-      at = end.next;
-      if (reading.isComment(record)) continue;
-      if (index < f.skip + (d.best->header ? 1 : 0)) {
-        // The header names the coordinate fields (a field number needs none).
-        if (index++ == f.skip && f.columns()) {
-          located = convert::ResolveColumn(f.first, record, syntax, reading.firstField) &&
-                    convert::ResolveColumn(f.second, record, syntax, reading.secondField);
-        }
-        continue;
-      }
+    for (const std::string_view record : start.records) {
       if (record.empty()) continue;
-      if (!located && f.columns() && !d.best->header) {
-        located = convert::ResolveColumn(f.first, {}, syntax, reading.firstField) &&
-                  convert::ResolveColumn(f.second, {}, syntax, reading.secondField);
-      }
+      if (shownRecords++ == kPreviewRecords) break;
       convert::SplitFields(record, syntax, fields);
       std::string line = "  ";
       for (const convert::Field& fl : fields) {
@@ -366,7 +358,6 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
                               : "  ->  easting " + number(first) + ", northing " + number(second);
       }
       std::printf("%s\n", line.c_str());
-      shownRecords++;
     }
   }
   return failed ? kFailed : kWritten;

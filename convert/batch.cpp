@@ -75,12 +75,6 @@ struct InputHead {
   std::uint64_t lines = 0;          // the input lines these and the header take (formats)
 };
 
-bool IsCommentRecord(const FileFormat& f, std::string_view record) {
-  if (f.comment.empty()) return false;
-  const std::size_t i = record.find_first_not_of(" \t");
-  return i != std::string_view::npos && record.substr(i, f.comment.size()) == f.comment;
-}
-
 // The head of an input read with a format: the records to skip, the comment
 // records before the header, and the header itself (a record, which may span
 // lines with quotes).
@@ -122,7 +116,7 @@ Expected<InputHead, BatchFailure> ReadFormattedHead(InputFile& input, const std:
     if (!more) return Fail(more.error());
     if (!*more) break;
     const std::string_view record(h.buf.data() + h.start, end.textEnd - h.start);
-    const bool copy = skipped < format.skip || IsCommentRecord(format, record);
+    const bool copy = skipped < format.skip || IsCommentRecord(record, format.comment);
     if (!copy && !ignoreFirstRow) break;
     h.lines += RecordLines(end, record);
     if (copy) {

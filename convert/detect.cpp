@@ -210,10 +210,8 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   {
     std::map<std::string, std::size_t> marks;
     for (std::string_view r : records(RecordSyntax{})) {
-      const std::size_t i = r.find_first_not_of(" \t");
-      if (i == std::string_view::npos) continue;
       for (std::string_view m : {"#", "%", "//"}) {
-        if (r.substr(i, m.size()) == m) ++marks[std::string(m)];
+        if (IsCommentRecord(r, m)) ++marks[std::string(m)];
       }
     }
     std::size_t most = 0;
@@ -234,8 +232,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     const std::vector<std::string_view> recs = records(s);
     std::vector<bool> isComment(recs.size());
     for (std::size_t k = 0; k < recs.size(); ++k) {
-      const std::size_t at = recs[k].find_first_not_of(" \t");
-      isComment[k] = !comment.empty() && at != std::string_view::npos && recs[k].substr(at, comment.size()) == comment;
+      isComment[k] = IsCommentRecord(recs[k], comment);
     }
     Split split = SplitAll(recs, isComment, s);
     const auto modal = Modal(split);

@@ -250,11 +250,35 @@ void WriteOriginalPositions(std::string& out, std::string_view record, const Coo
 
 }  // namespace
 
-bool FormattedLine::isComment(std::string_view record) const {
-  if (format.comment.empty()) return false;
-  std::size_t i = 0;
-  while (i < record.size() && (record[i] == ' ' || record[i] == '\t')) ++i;
-  return record.substr(i, format.comment.size()) == format.comment;
+bool FormattedLine::isComment(std::string_view record) const { return IsCommentRecord(record, format.comment); }
+
+StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileFormat& format, bool header,
+                              std::size_t most) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  const RecordSyntax syntax = RecordSyntax::Of(format);
+  StartRecords out;
+  std::size_t at = 0, copied = 0;
+  RecordEnd end;
+  while (at < bytes.size() && out.records.size() < most) {
+    const bool found = FindRecordEnd(bytes, at, syntax, complete, end);
+    if (!found && !complete && end.next >= bytes.size()) break;  // cut by the start's end
+    const std::string_view record = bytes.substr(at, end.textEnd - at);
+    at = end.next;
+    // As a run reads its head: the first skip records, comments among them,
+    // are copied; a comment anywhere is copied; the header is the first
+    // record after them.
+    if (copied < format.skip) {
+      ++copied;
+      continue;
+    }
+    if (IsCommentRecord(record, format.comment)) continue;
+    if (header && !out.header) {
+      out.header = record;
+      continue;
+    }
+    out.records.push_back(record);
+  }
+  return out;
 }
 
 KindSet FormattedLine::operator()(std::string_view record, std::string& out) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,17 @@ struct FormattedLine {
   // northing; false when the record lacks one of their fields.
   bool ReadCoordinates(std::string_view record, double& first, double& second) const;
 };
+
+// The start of a file (bytes, complete when it is the whole file) as a run
+// with format reads it: the header when header is set, then up to most
+// records, the copied ones (skipped and comments) left out, and a record the
+// start cuts off too.
+struct StartRecords {
+  std::optional<std::string_view> header;
+  std::vector<std::string_view> records;
+};
+StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileFormat& format, bool header,
+                              std::size_t most);
 
 // Resolves a Column against the header's fields (0-based); false when its
 // name is not there. By number the header is not needed.

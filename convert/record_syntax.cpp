@@ -69,6 +69,12 @@ bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& 
   }
 }
 
+bool IsCommentRecord(std::string_view record, std::string_view mark) {
+  if (mark.empty()) return false;
+  const std::size_t i = record.find_first_not_of(" \t");
+  return i != std::string_view::npos && record.substr(i, mark.size()) == mark;
+}
+
 std::size_t FindRecordCut(std::string_view data, bool eof, const RecordSyntax& s) {
   if (eof) return data.size();
   if (!s.quotes) return FindCut(data, false);

@@ -46,6 +46,10 @@ inline std::uint64_t RecordLines(const RecordEnd& end, std::string_view text) {
   return end.lines + (end.unclosed && endsInLineEnd ? 0 : 1);
 }
 
+// A record whose first non-blank characters are mark (a comment mark such
+// as "#"): copied by a run as it is. Never for an empty mark.
+bool IsCommentRecord(std::string_view record, std::string_view mark);
+
 // The largest prefix of data that ends at the end of a complete record,
 // looking from a record start; 0 when there is none. A CR as the very last
 // byte is complete only at the end of the input.

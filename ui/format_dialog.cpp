@@ -316,23 +316,11 @@ void FormatDialog::updatePreview() {
     line.zone = textformat::ParseLocaleNumber(ToUtf8(zoneText_), ".").value_or(0.0);
     line.dmsOut = h.format.form == convert::NumberForm::Dms;
   }
-  // The records: those before the header copied, the header, then up to 20.
-  std::vector<std::string_view> records;
-  std::string_view header;
-  std::size_t at = 0, index = 0;
-  convert::RecordEnd end;
-  while (at < start_.bytes.size() && static_cast<int>(records.size()) < kPreviewRecords) {
-    const bool found = convert::FindRecordEnd(start_.bytes, at, syntax, start_.complete, end);
-    if (!found && !start_.complete && end.next >= start_.bytes.size()) break;  // cut by the start's end
-    const std::string_view record = std::string_view(start_.bytes).substr(at, end.textEnd - at);
-    at = end.next;
-    if (line.isComment(record) || index++ < h.format.skip) continue;
-    if (h.header && header.data() == nullptr) {
-      header = record;
-      continue;
-    }
-    records.push_back(record);
-  }
+  // The records as a run reads them: the header, then up to 20.
+  const convert::StartRecords start =
+      convert::ReadStartRecords(start_.bytes, start_.complete, h.format, h.header, kPreviewRecords);
+  const std::vector<std::string_view>& records = start.records;
+  const std::string_view header = start.header.value_or(std::string_view());
   QString problem;
   if (h.format.first.set()) {
     for (const auto& [column, field] : {std::pair{&h.format.first, &line.firstField},

@@ -499,6 +499,13 @@ TEST(Cli, DetectAndConvertWithWhatWasDetected) {
   EXPECT_NE(ran.out.find("  1 | Dom | 50,941278 | 6,958281  ->  longitude 6.958281, latitude 50.941278\n"),
             std::string::npos)
       << ran.out;
+  // Skipped records count comments among them, as a run does: the header is
+  // the record after them, and it names the fields.
+  WriteFileBytes(dir / "log.csv", "% from the log\nPoints of 2024\nlat,lon\n% x\n48.2,16.3\n48.3,16.4\n");
+  ran = RunCli(dir.path(), {"detect", "log.csv"});
+  EXPECT_NE(ran.out.find("--comment '%' --skip 2 --header"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("\n  48.2 | 16.3  ->  longitude 16.3, latitude 48.2\n  48.3 | 16.4  ->"), std::string::npos)
+      << ran.out;
   // --detect converts a file, and standard input with the bytes detection read.
   ran = RunCli(dir.path(), {"to-utm", "--detect", "semi.csv"});
   EXPECT_EQ(ran.status, 0) << ran.err;
