@@ -87,34 +87,12 @@ class ProgressLine {
 };
 
 // The first bytes of a file, or of standard input, that detection reads.
-struct FileHead {
-  std::string bytes;
-  bool complete = false;  // the whole input
-};
+using FileHead = convert::InputStart;
 
 std::optional<FileHead> ReadFileHead(const std::string& name, int fd) {
   const int in = fd >= 0 ? fd : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return std::nullopt;
-  FileHead h;
-  h.bytes.resize(convert::kDetectBytes);
-  std::size_t got = 0;
-  for (;;) {
-    const ssize_t n = ::read(in, h.bytes.data() + got, h.bytes.size() - got);
-    if (n < 0 && errno == EINTR && cli::StopSignal() == 0) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{in, POLLIN, 0};
-      ::poll(&p, 1, 100);
-      if (cli::StopSignal() != 0) break;
-      continue;
-    }
-    if (n <= 0) {
-      h.complete = n == 0;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-    if (got == h.bytes.size()) break;
-  }
-  h.bytes.resize(got);
+  FileHead h = convert::ReadInputStart(in, [] { return cli::StopSignal() != 0; });
   if (fd < 0) ::close(in);
   return h;
 }

@@ -1,5 +1,9 @@
 #include "convert/detect.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -177,6 +181,30 @@ bool DmsTriple(const std::vector<Row>& data, std::size_t col) {
 }
 
 }  // namespace
+
+InputStart ReadInputStart(int fd, const std::function<bool()>& stopRequested) {
+  InputStart s;
+  s.bytes.resize(kDetectBytes);
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, s.bytes.data() + got, s.bytes.size() - got);
+    if (n < 0 && errno == EINTR && !(stopRequested && stopRequested())) continue;
+    if (n < 0 && errno == EAGAIN && stopRequested) {
+      pollfd p{fd, POLLIN, 0};
+      ::poll(&p, 1, 100);
+      if (stopRequested()) break;
+      continue;
+    }
+    if (n <= 0) {
+      s.complete = n == 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+    if (got == s.bytes.size()) break;
+  }
+  s.bytes.resize(got);
+  return s;
+}
 
 Detection DetectFileFormat(std::string_view head, bool complete, std::optional<Direction> direction) {
   Detection d;

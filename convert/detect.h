@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,17 @@ namespace tarvola::convert {
 
 // Detection reads no more than this of a file.
 inline constexpr std::size_t kDetectBytes = 64 * 1024;
+
+// The start of an input, as detection reads it.
+struct InputStart {
+  std::string bytes;      // at most kDetectBytes
+  bool complete = false;  // the whole input
+};
+
+// Reads the start of fd. A descriptor with no data yet (opened without
+// blocking: a pipe) is waited on in short steps while stopRequested, when
+// given, says no; without it the start ends there.
+InputStart ReadInputStart(int fd, const std::function<bool()>& stopRequested = {});
 
 enum class Direction { ToUtm, ToGeo };
 

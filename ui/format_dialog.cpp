@@ -54,22 +54,10 @@ Column ColumnOf(const QString& text) {
 }  // namespace
 
 FileStart ReadFileStart(const QByteArray& path) {
-  FileStart s;
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return s;
-  s.bytes.resize(convert::kDetectBytes);
-  std::size_t got = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, s.bytes.data() + got, s.bytes.size() - got);
-    if (n <= 0) {
-      s.complete = n == 0;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-    if (got == s.bytes.size()) break;
-  }
+  if (fd < 0) return {};
+  FileStart s = convert::ReadInputStart(fd);
   ::close(fd);
-  s.bytes.resize(got);
   return s;
 }
 

@@ -28,10 +28,7 @@ struct HeldFormat {
 };
 
 // The start of a file (what detection and the preview read).
-struct FileStart {
-  std::string bytes;
-  bool complete = false;
-};
+using FileStart = convert::InputStart;
 FileStart ReadFileStart(const QByteArray& path);
 
 // One line on what a detected format changes from the original layout, for
