@@ -75,6 +75,18 @@ struct InputHead {
   std::uint64_t lines = 0;          // the input lines these and the header take (formats)
 };
 
+// Reads until a byte order mark can be told from the text, notes it, and
+// starts the head after it.
+template <typename ReadSome>
+BatchStatus ReadByteOrderMark(InputHead& h, ReadSome& readSome) {
+  while (!h.eof && h.buf.size() < kByteOrderMark.size()) {
+    if (auto r = readSome(); !r) return r;
+  }
+  h.bom = std::string_view(h.buf).substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  h.start = h.bom ? kByteOrderMark.size() : 0;
+  return {};
+}
+
 // The head of an input read with a format: the records to skip, the comment
 // records before the header, and the header itself (a record, which may span
 // lines with quotes).
@@ -84,11 +96,7 @@ Expected<InputHead, BatchFailure> ReadFormattedHead(InputFile& input, const std:
   InputHead h;
   const RecordSyntax syntax = RecordSyntax::Of(format);
   auto readSome = [&]() { return input.ReadMore(h.buf, std::max<std::size_t>(blockSize, 4096), h.eof); };
-  while (!h.eof && h.buf.size() < kByteOrderMark.size()) {
-    if (auto r = readSome(); !r) return Fail(r.error());
-  }
-  h.bom = std::string_view(h.buf).substr(0, kByteOrderMark.size()) == kByteOrderMark;
-  h.start = h.bom ? kByteOrderMark.size() : 0;
+  if (auto r = ReadByteOrderMark(h, readSome); !r) return Fail(r.error());
   // The next whole record from start, reading on as needed; false at the end.
   auto nextRecord = [&](RecordEnd& end) -> Expected<bool, BatchFailure> {
     for (;;) {
@@ -141,11 +149,7 @@ Expected<InputHead, BatchFailure> ReadHead(InputFile& input, const std::string& 
                                            std::size_t blockSize) {
   InputHead h;
   auto readSome = [&]() { return input.ReadMore(h.buf, std::max<std::size_t>(blockSize, 4096), h.eof); };
-  while (!h.eof && h.buf.size() < kByteOrderMark.size()) {
-    if (auto r = readSome(); !r) return Fail(r.error());
-  }
-  h.bom = std::string_view(h.buf).substr(0, kByteOrderMark.size()) == kByteOrderMark;
-  h.start = h.bom ? kByteOrderMark.size() : 0;
+  if (auto r = ReadByteOrderMark(h, readSome); !r) return Fail(r.error());
 
   if (ignoreFirstRow) {
     const BatchFailure tooLong{.kind = BatchError::LineTooLong, .path = inputPath, .line = 1};
