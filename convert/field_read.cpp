@@ -49,20 +49,22 @@ GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms) {
 
 namespace {
 
-// A hemisphere letter of the new forms at either end of t: N, S, E, W, and
-// O for west; 0 when none.
+// c as a hemisphere letter of the new forms, upper case: N, S, E, W, and O
+// for west; 0 for any other byte.
+char FormLetterOf(char c) {
+  const char u = AsciiUpper(c);
+  return u == 'N' || u == 'S' || u == 'E' || u == 'W' || u == 'O' ? u : 0;
+}
+
+// A hemisphere letter of the new forms at either end of t; 0 when none.
 char FormLetter(std::string_view t, bool& atEnd) {
-  auto letter = [](char c) {
-    const char u = AsciiUpper(c);
-    return u == 'N' || u == 'S' || u == 'E' || u == 'W' || u == 'O' ? u : 0;
-  };
   atEnd = false;
   if (t.empty()) return 0;
-  if (const char l = letter(t.back())) {
+  if (const char l = FormLetterOf(t.back())) {
     atEnd = true;
     return l;
   }
-  return letter(t.front());
+  return FormLetterOf(t.front());
 }
 
 bool OwnAxis(char letter, Axis axis) {
@@ -153,15 +155,11 @@ GeoFieldRead ReadDmsFields(std::string_view degrees, std::string_view minutes, s
   seconds = TrimFieldBlanks(seconds);
   GeoFieldRead r;
   char letter = 0;
-  auto letterOf = [](char c) {
-    const char u = AsciiUpper(c);
-    return u == 'N' || u == 'S' || u == 'E' || u == 'W' || u == 'O' ? u : 0;
-  };
-  if (!degrees.empty() && letterOf(degrees.front())) {
-    letter = letterOf(degrees.front());
+  if (!degrees.empty() && FormLetterOf(degrees.front())) {
+    letter = FormLetterOf(degrees.front());
     degrees = TrimFieldBlanks(degrees.substr(1));
-  } else if (!seconds.empty() && letterOf(seconds.back())) {
-    letter = letterOf(seconds.back());
+  } else if (!seconds.empty() && FormLetterOf(seconds.back())) {
+    letter = FormLetterOf(seconds.back());
     seconds = TrimFieldBlanks(seconds.substr(0, seconds.size() - 1));
   }
   if (letter != 0 && !OwnAxis(letter, axis)) {
