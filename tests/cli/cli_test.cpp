@@ -644,21 +644,18 @@ TEST(Cli, AFailingFileAmongGoodOnesFailsAloneAndOutranksFindings) {
 
 TEST(Cli, OnlyTheFirstTenFindingsUnlessAsked) {
   tarvola::testing::TempDir dir;
-  std::string bad;
-  for (int i = 0; i < 25; ++i) bad += "abc,0\r\n";
-  WriteFileBytes(dir / "bad.csv", bad);
-  const Ran some = RunCli(dir.path(), {"to-utm", "bad.csv"});
-  EXPECT_EQ(PrintedFindings(some.err, "bad.csv").size(), 10u);
-  EXPECT_NE(some.err.find("and 15 more (--report lists all)"), std::string::npos) << some.err;
-  const Ran all = RunCli(dir.path(), {"to-utm", "--report", "bad.csv"});
-  EXPECT_EQ(PrintedFindings(all.err, "bad.csv").size(), 25u);
-  // Exactly one more than are listed: "…and 1 more".
-  std::string eleven11;
-  for (int i = 0; i < 11; ++i) eleven11 += "abc,0\r\n";
-  WriteFileBytes(dir / "eleven.csv", eleven11);
-  const Ran eleven = RunCli(dir.path(), {"to-utm", "eleven.csv"});
-  EXPECT_EQ(PrintedFindings(eleven.err, "eleven.csv").size(), 10u);
-  EXPECT_NE(eleven.err.find("and 1 more (--report lists all)"), std::string::npos) << eleven.err;
+  // Many more than are listed, and exactly one more: "…and 1 more".
+  for (const int flagged : {25, 11}) {
+    std::string bad;
+    for (int i = 0; i < flagged; ++i) bad += "abc,0\r\n";
+    WriteFileBytes(dir / "bad.csv", bad);
+    const Ran some = RunCli(dir.path(), {"to-utm", "bad.csv"});
+    EXPECT_EQ(PrintedFindings(some.err, "bad.csv").size(), 10u);
+    const std::string more = "and " + std::to_string(flagged - 10) + " more (--report lists all)";
+    EXPECT_NE(some.err.find(more), std::string::npos) << some.err;
+    const Ran all = RunCli(dir.path(), {"to-utm", "--report", "bad.csv"});
+    EXPECT_EQ(PrintedFindings(all.err, "bad.csv").size(), static_cast<std::size_t>(flagged));
+  }
 }
 
 }  // namespace
