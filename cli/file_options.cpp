@@ -268,6 +268,23 @@ void ApplyDetected(FileRunOptions& run, const convert::DetectedFormat& d) {
   }
 }
 
+convert::Expected<FileRunOptions, std::string> WithDetected(const FileRunOptions& run, const std::string& name,
+                                                            const convert::InputStart& head) {
+  const convert::Detection d = convert::DetectFileFormat(
+      head.bytes, head.complete, run.direction == Direction::ToUtm ? convert::Direction::ToUtm : convert::Direction::ToGeo);
+  if (!d.best) return convert::Fail("the format of " + name + " was not found: " + d.why);
+  if (d.other) {
+    return convert::Fail(name + " reads two ways; give the fields:\n  " + convert::OptionsLine(*d.best) + "\n  " +
+                         convert::OptionsLine(*d.other));
+  }
+  FileRunOptions detected = run;
+  ApplyDetected(detected, *d.best);
+  if (const auto wrong = CheckFileOptions(detected)) {
+    return convert::Fail(name + ": the detected format does not fit the options given: " + *wrong);
+  }
+  return detected;
+}
+
 std::optional<int> ForcedZone(std::string_view text) {
   if (!AllDigits(text) || text.size() > 2) return std::nullopt;
   const int z = std::stoi(std::string(text));

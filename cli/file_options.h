@@ -46,6 +46,10 @@ std::optional<unsigned> ThreadCount(std::string_view text);
 
 // Fills the settings the options leave unset from a detected format.
 void ApplyDetected(FileRunOptions& run, const convert::DetectedFormat& detected);
+// The options of run with what detection finds in head, the options given
+// winning (--detect); or why the file does not say, naming it as name.
+convert::Expected<FileRunOptions, std::string> WithDetected(const FileRunOptions& run, const std::string& name,
+                                                            const convert::InputStart& head);
 
 // The format the options give, or what is wrong with them.
 convert::Expected<convert::FileFormat, std::string> FileFormatOf(const FileRunOptions& run);

@@ -139,33 +139,6 @@ class Refeed {
   std::thread thread_;
 };
 
-// The file's options with what detection found; the options given win.
-// Nothing (and the reason printed) when the file does not say.
-std::optional<cli::FileRunOptions> DetectedOptions(const cli::FileRunOptions& run, const std::string& name,
-                                                   const FileHead& head) {
-  const convert::Detection d = convert::DetectFileFormat(
-      head.bytes, head.complete, run.direction == cli::Direction::ToUtm ? convert::Direction::ToUtm : convert::Direction::ToGeo);
-  if (!d.best) {
-    std::fprintf(stderr, "tarvola-convert: the format of %s was not found: %s\n", convert::PrintableName(name).c_str(),
-                 d.why.c_str());
-    return std::nullopt;
-  }
-  if (d.other) {
-    std::fprintf(stderr, "tarvola-convert: %s reads two ways; give the fields:\n  %s\n  %s\n",
-                 convert::PrintableName(name).c_str(), convert::OptionsLine(*d.best).c_str(),
-                 convert::OptionsLine(*d.other).c_str());
-    return std::nullopt;
-  }
-  cli::FileRunOptions detected = run;
-  cli::ApplyDetected(detected, *d.best);
-  if (const auto wrong = cli::CheckFileOptions(detected)) {
-    std::fprintf(stderr, "tarvola-convert: %s: the detected format does not fit the options given: %s\n",
-                 convert::PrintableName(name).c_str(), wrong->c_str());
-    return std::nullopt;
-  }
-  return detected;
-}
-
 int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
   bool failed = false, flagged = false;
   for (const std::string& name : given.files) {
@@ -174,14 +147,16 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
     std::optional<Refeed> refeed;
     if (given.detect) {
       const auto head = ReadFileHead(name, stdinInput ? 0 : -1);
-      std::optional<cli::FileRunOptions> detected;
-      if (head) detected = DetectedOptions(given, name, *head);
-      if (head && stdinInput) refeed.emplace(head->bytes, 0);
+      if (!head) {
+        std::fprintf(stderr, "tarvola-convert: The input file %s cannot be read: %s.\n",
+                     convert::PrintableName(name).c_str(), std::strerror(errno));
+        failed = true;
+        continue;
+      }
+      if (stdinInput) refeed.emplace(head->bytes, 0);
+      auto detected = cli::WithDetected(given, convert::PrintableName(name), *head);
       if (!detected) {
-        if (!head) {
-          std::fprintf(stderr, "tarvola-convert: The input file %s cannot be read: %s.\n",
-                       convert::PrintableName(name).c_str(), std::strerror(errno));
-        }
+        std::fprintf(stderr, "tarvola-convert: %s\n", detected.error().c_str());
         failed = true;
         continue;
       }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -189,10 +191,21 @@ cli::FileRunOptions OptionsOf(const std::string& direction, const py::dict& opti
   return run;
 }
 
-struct Run {
-  convert::BatchResult result;
-  std::vector<py::tuple> findings;
-};
+// detect=True: the options with what detection finds in the start of fd,
+// which is read from its start and left there.
+cli::FileRunOptions WithDetected(const cli::FileRunOptions& run, int fd, const std::string& name) {
+  if (!run.detect) return run;
+  convert::Expected<cli::FileRunOptions, std::string> detected = run;
+  {
+    py::gil_scoped_release release;
+    ::lseek(fd, 0, SEEK_SET);
+    const convert::InputStart head = convert::ReadInputStart(fd);
+    ::lseek(fd, 0, SEEK_SET);
+    detected = cli::WithDetected(run, name, head);
+  }
+  if (!detected) throw std::runtime_error(detected.error());
+  return *detected;
+}
 
 py::list FindingList(const std::vector<convert::Finding>& fs) {
   py::list out;
@@ -215,39 +228,110 @@ convert::BatchResult RunFile(const cli::FileRunOptions& run, const std::string& 
   throw std::runtime_error(convert::DescribeFailure(f));
 }
 
+// A descriptor that is closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+  int get() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The bytes of a Python object fed to a socket by a thread of its own, so that
+// a run reads them as it reads a pipe: nothing is copied ahead of the run, and
+// a run that stops early (a line past the limit) stops the copying too.
+class BytesFeed {
+ public:
+  explicit BytesFeed(std::string_view bytes) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error(std::strerror(errno));
+    read_ = fds[0];
+    thread_ = std::thread([bytes, write = fds[1]] {
+      for (const char* p = bytes.data(); p < bytes.data() + bytes.size();) {
+        const ssize_t k = ::send(write, p, static_cast<std::size_t>(bytes.data() + bytes.size() - p), MSG_NOSIGNAL);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;  // the run stopped reading
+        p += k;
+      }
+      ::close(write);
+    });
+  }
+  BytesFeed(const BytesFeed&) = delete;
+  BytesFeed& operator=(const BytesFeed&) = delete;
+  ~BytesFeed() {
+    ::close(read_);  // a writer still sending gets EPIPE
+    thread_.join();
+  }
+  int fd() const { return read_; }
+
+ private:
+  int read_ = -1;
+  std::thread thread_;
+};
+
+// What a memory file holds, as a bytes object; a short read raises.
+py::bytes MemoryFileBytes(int fd) {
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) throw std::runtime_error(std::string("The converted bytes cannot be read: ") + std::strerror(errno));
+  py::bytes out(nullptr, static_cast<std::size_t>(size));
+  char* to = PyBytes_AS_STRING(out.ptr());
+  py::gil_scoped_release release;
+  for (off_t at = 0; at < size;) {
+    const ssize_t n = ::pread(fd, to + at, static_cast<std::size_t>(size - at), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      py::gil_scoped_acquire acquire;
+      throw std::runtime_error(std::string("The converted bytes cannot be read: ") +
+                               std::strerror(n < 0 ? errno : EIO));
+    }
+    at += n;
+  }
+  return out;
+}
+
 // The bytes of a whole file in, the converted bytes and the findings out:
-// the input and output are anonymous files in memory.
+// the input read from the object's own buffer, the output an anonymous file
+// in memory.
 py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs options) {
-  const cli::FileRunOptions run = OptionsOf(direction, options, "-");
-  const std::string input = data;
-  const int in = ::memfd_create("tarvola-in", MFD_CLOEXEC);
-  const int out = ::memfd_create("tarvola-out", MFD_CLOEXEC);
-  if (in < 0 || out < 0) throw std::runtime_error("no memory for the conversion");
+  cli::FileRunOptions run = OptionsOf(direction, options, "-");
+  char* bytes = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) != 0) throw py::error_already_set();
+  const std::string_view input(bytes, static_cast<std::size_t>(size));
+  if (run.detect) {
+    // What detection would read of a pipe: the first bytes, and whether they are all.
+    const convert::InputStart head{std::string(input.substr(0, convert::kDetectBytes)),
+                                   input.size() < convert::kDetectBytes};
+    auto detected = cli::WithDetected(run, "<bytes>", head);
+    if (!detected) throw std::runtime_error(detected.error());
+    run = *detected;
+  }
+  const Descriptor out(::memfd_create("tarvola-out", MFD_CLOEXEC));
+  if (out.get() < 0) throw std::runtime_error(std::string("No memory for the conversion: ") + std::strerror(errno));
   std::vector<convert::Finding> findings;
   convert::BatchResult r = convert::Fail(convert::BatchFailure{});
   {
     py::gil_scoped_release release;
-    for (std::size_t at = 0; at < input.size();) {
-      const ssize_t n = ::write(in, input.data() + at, input.size() - at);
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-    ::lseek(in, 0, SEEK_SET);
+    const BytesFeed feed(input);
     convert::BatchSettings s;
-    s.inputFd = in;
-    s.outputFd = out;
-    r = RunFile(run, "bytes", s, findings);
+    s.inputFd = feed.fd();
+    s.outputFd = out.get();
+    r = RunFile(run, "<bytes>", s, findings);
   }
-  std::string written;
-  if (r) {
-    const off_t size = ::lseek(out, 0, SEEK_END);
-    written.resize(static_cast<std::size_t>(std::max<off_t>(0, size)));
-    ::pread(out, written.data(), written.size(), 0);
+  if (!r) {
+    convert::BatchFailure f = r.error();
+    if (f.path.empty()) f.path = "<output bytes>";
+    Raise(f);
   }
-  ::close(in);
-  ::close(out);
-  if (!r) Raise(r.error());
-  return py::make_tuple(py::bytes(written), FindingList(findings));
+  return py::make_tuple(MemoryFileBytes(out.get()), FindingList(findings));
 }
 
 // A byte range of a file (whole records) converted into its own output file,
@@ -367,6 +451,18 @@ std::uint64_t LineStartAt(const std::string& path, std::uint64_t offset) {
 py::dict ConvertFile(const std::string& path, const std::string& direction, std::optional<std::string> output,
                      py::kwargs options) {
   cli::FileRunOptions run = OptionsOf(direction, options, path);
+  if (run.detect) {
+    // A file that cannot be opened fails in the run, with the run's words.
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      try {
+        run = WithDetected(run, fd, convert::PrintableName(path));
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      ::close(fd);
+    }
+  }
   convert::BatchSettings s;
   if (output) s.outputPath = *output;
   std::vector<convert::Finding> findings;

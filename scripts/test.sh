@@ -11,6 +11,11 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVOLA_REQUIRE_GOLDEN=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The C library's other variant of sin, cos, tan and pow (no FMA, no AVX2):
+# every written byte the same. The doubles of the arrays may differ in the
+# last place, so the Python suite compares texts there, as everywhere.
+GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA ctest --test-dir build --output-on-failure -j "$jobs" \
+  -R '^(geodesy_tests|textformat_tests|convert_tests|cli_tests|python|readme_examples)$'
 # What installing gives: the files, their validators, the Debian package.
 bash scripts/check-install.sh build
 

@@ -330,6 +330,7 @@ TEST(Cli, FileFormatSettings) {
     std::vector<std::pair<std::uint64_t, std::string>> findings;
     int status = -1;  // -1: 0 or 3 by the findings
     std::uint64_t lines = 0;  // the summary's count of input lines, when given
+    std::vector<std::string> says = {};  // parts of what standard error says
   } cases[] = {
       {"skipped records and comments anywhere, numbered with every line",
        {"to-utm", "--skip", "1", "--comment", "#", "--header"},
@@ -361,6 +362,30 @@ TEST(Cli, FileFormatSettings) {
        "48|500000|0|h\n", {}},
       {"ddmmss and dms-any letters, O is west", {"to-utm", "--form", "dms-any", "--delimiter", ";"},
        "105\xB0 0' 0\"E;0 0 0\r\n3 0 0O;S 1 0 0\r\n", "48;500000;0;\r\n30;500000;9889469.841;\r\n", {}},
+      {"latitude first: a finding quotes the longitude's own field", {"to-utm", "--lat-first"},
+       "50,abc\r\n50,200\r\n", "31,5542944.018,285015.763,\r\n64,5539109.815,428333.552,\r\n",
+       {{1, "not-a-number"}, {2, "out-of-range"}}, -1, 0,
+       {"not-a-number: longitude \"abc\"", "out-of-range: longitude \"200\""}},
+      {"a hemisphere field: a record copied as read gets both empty fields",
+       {"to-utm", "--hemisphere", "--bad-lines", "copy"}, "105,0\r\nx,0\r\n", "48,N,500000,0,\r\n,,x,0\r\n",
+       {{2, "not-a-number"}}},
+      {"a hemisphere field before a short record", {"to-utm", "--hemisphere", "--lon", "2", "--lat", "3"},
+       "P2\r\n", ",,P2\r\n", {{1, "short-line"}}},
+      {"decimal commas in a field padded past 64 bytes",
+       {"to-utm", "--delimiter", ";", "--decimal-comma", "--header", "--lon", "2", "--lat", "3"},
+       "Nr;Lon;Lat\r\n2;13,405" + std::string(60, ' ') + ";52,52\r\n", "zone;Nr;easting;northing\r\n33;2;391779,259;5820072,159\r\n",
+       {}},
+      {"line ends inside quotes counted for their own record only",
+       {"to-utm", "--quotes", "--lon", "2", "--lat", "3"},
+       "\"a\r\nb\",105,0\r\n\"c\",105,0\r\n\"d\",105,0\r\nx,y,z\r\n",
+       "48,\"a\r\nb\",500000,0\r\n48,\"c\",500000,0\r\n48,\"d\",500000,0\r\n31,x,166021.443,0\r\n",
+       {{5, "not-a-number"}}, -1, 5},
+      // Options given beside --detect are kept, whatever detection sees.
+      {"a given header kept when detection sees none", {"to-utm", "--detect", "--header"},
+       "1,2\n113.4,52.5\n113.5,52.6\n", "zone,easting,northing\r\n49,662907.066,5819359.554\r\n49,669308.311,5830710.502\r\n",
+       {{1, "header-is-data"}}},
+      {"a given delimiter kept", {"to-utm", "--detect", "--delimiter", "blank"}, "113.4\t52.5 N\n113.5\t52.6 N\n",
+       "49 662907.066\t5819359.554 N\r\n49 669308.311\t5830710.502 N\r\n", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -382,6 +407,7 @@ TEST(Cli, FileFormatSettings) {
       const std::string of = " of " + std::to_string(c.lines) + (c.lines == 1 ? " line" : " lines");
       EXPECT_NE(ran.err.find(of), std::string::npos) << ran.err;
     }
+    for (const std::string& part : c.says) EXPECT_NE(ran.err.find(part), std::string::npos) << part << "\n" << ran.err;
   }
 }
 
@@ -644,17 +670,25 @@ TEST(Cli, AFailingFileAmongGoodOnesFailsAloneAndOutranksFindings) {
 
 TEST(Cli, OnlyTheFirstTenFindingsUnlessAsked) {
   tarvola::testing::TempDir dir;
-  // Many more than are listed, and exactly one more: "…and 1 more".
-  for (const int flagged : {25, 11}) {
-    std::string bad;
-    for (int i = 0; i < flagged; ++i) bad += "abc,0\r\n";
-    WriteFileBytes(dir / "bad.csv", bad);
+  // Many more than are listed, exactly one more, and one more that shares
+  // the tenth listed finding's line: "…and 1 more" each time the list is cut.
+  const std::string bad = "abc,0\r\n";
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += bad;
+  const struct { std::string input; int flagged; } cases[] = {
+      {nine + nine + bad + bad + bad + bad + bad + bad + bad, 25},
+      {nine + bad + bad, 11},
+      {nine + "abc,95\r\n", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flagged);
+    WriteFileBytes(dir / "bad.csv", c.input);
     const Ran some = RunCli(dir.path(), {"to-utm", "bad.csv"});
-    EXPECT_EQ(PrintedFindings(some.err, "bad.csv").size(), 10u);
-    const std::string more = "and " + std::to_string(flagged - 10) + " more (--report lists all)";
+    EXPECT_EQ(PrintedFindings(some.err, "bad.csv").size(), 10u) << some.err;
+    const std::string more = "and " + std::to_string(c.flagged - 10) + " more (--report lists all)";
     EXPECT_NE(some.err.find(more), std::string::npos) << some.err;
     const Ran all = RunCli(dir.path(), {"to-utm", "--report", "bad.csv"});
-    EXPECT_EQ(PrintedFindings(all.err, "bad.csv").size(), static_cast<std::size_t>(flagged));
+    EXPECT_EQ(PrintedFindings(all.err, "bad.csv").size(), static_cast<std::size_t>(c.flagged));
   }
 }
 

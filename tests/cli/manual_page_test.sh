@@ -22,4 +22,9 @@ if grep -qE 'Positionals:|^Options:$' <<<"$page"; then
   echo "the manual page has a group label run into its text"
   failed=1
 fi
+# The degree sign as the help prints it (--form), not lost to the build's locale.
+if ! grep -qF "21.73, 52\\(de30'15.5\"N), ddmm" <<<"$page" || grep -q '??' <<<"$page"; then
+  echo "the manual page lost the degree sign of the --form help"
+  failed=1
+fi
 exit $failed

@@ -30,6 +30,8 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "to-utm --delimiter tab --header --lon 'L' --lat 'B' --form dms-any"},
       {"a running number before letters", "1,52.5N,13.4E\n2,52.6N,13.5E\n3,52.7N,13.6E\n",
        "to-utm --lon 3 --lat 2"},
+      {"a pair with fractions before a running number", "1,113.4,52.5\n2,113.5,52.6\n3,113.6,52.7\n",
+       "to-utm --lon 2 --lat 3"},
   };
   for (const auto& c : cases) {
     const Detection d = DetectFileFormat(c.head, true, std::nullopt);

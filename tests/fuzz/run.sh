@@ -14,7 +14,7 @@ amount=${2:-1}
 # files and starts threads for every input, twice, hence its far smaller
 # count and its 75 s).
 declare -A runs=([numbers]=1500000 [dms]=3000000 [split_record]=8000000 [batch]=35000 [formats]=12000)
-golden=${TARVOLA_GOLDEN_DIR:-$(cd .. && pwd)/shared/golden}
+golden=${TARVOLA_GOLDEN_DIR:-$PWD/tests/golden}
 build=build-fuzz
 CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLA_FUZZ=ON \
   -DTARVOLA_BUILD_UI=OFF -DTARVOLA_BUILD_TESTS=OFF -DTARVOLA_BUILD_BENCH=OFF >/dev/null

@@ -7,7 +7,7 @@ import pytest
 
 @pytest.fixture(scope="session")
 def golden():
-    return os.environ.get("TARVOLA_GOLDEN_DIR", os.path.join(os.path.dirname(__file__), "../../../shared/golden"))
+    return os.environ.get("TARVOLA_GOLDEN_DIR", os.path.join(os.path.dirname(__file__), "..", "golden"))
 
 
 @pytest.fixture(scope="session")

@@ -59,6 +59,26 @@ def test_a_large_file_in_many_blocks_equals_the_command_line(client, tmp_path, c
     assert not [p for p in os.listdir(tmp_path) if ".part-" in p]
 
 
+def _titled(records):
+    return "Points of 2024\r\n" + "".join(f"{i},{13 + i * 1e-3:.3f},{52 + i * 1e-4:.4f},h{i}\r\n"
+                                           for i in range(records))
+
+
+@pytest.mark.parametrize("text, blocksize, options, args", [
+    # The skipped title belongs to the first block only.
+    (_titled(3000), "16 KiB", dict(lead=True, skip=1), ["--lead", "--skip", "1"]),
+])
+def test_small_blocks_equal_the_command_line(client, tmp_path, convert_program, text, blocksize, options, args):
+    path = tmp_path / "in.csv"
+    path.write_bytes(text.encode())
+    result = tarvola.dask.convert_file(str(path), "to-utm", str(tmp_path / "dask.csv"), client=client,
+                                       blocksize=blocksize, **options)
+    ran = cli(convert_program, ["to-utm"] + args + ["--report", "-o", "-", str(path)])
+    assert ran.returncode in (0, 3), ran.stderr
+    assert (tmp_path / "dask.csv").read_bytes() == ran.stdout
+    assert [(line, kind) for line, kind, _ in result["findings"]] == cli_findings(ran.stderr, str(path))
+
+
 def test_quoted_records_across_block_edges_and_a_header(client, tmp_path, convert_program):
     path = tmp_path / "quoted.csv"
     records = ['"id","note","lon","lat"\r\n']

@@ -157,3 +157,54 @@ def test_convert_file_and_options_as_keywords(tmp_path):
         tarvola.convert_bytes(b"1,2\r\n", "sideways")
     with pytest.raises(RuntimeError):
         tarvola.convert_file(str(tmp_path / "missing.csv"), "to-utm")
+
+
+def test_many_threads_convert_every_point_as_one_does():
+    # 100 001 points do not split evenly over the threads: the last ones too.
+    rng = np.random.default_rng(3)
+    lon, lat = rng.uniform(-180, 180, 100_001), rng.uniform(-80, 84, 100_001)
+    many, one = tarvola.geo_to_utm(lon, lat), tarvola.geo_to_utm(lon, lat, threads=1)
+    for a, b in zip(many, one):
+        assert np.array_equal(a, b)
+    back_many = tarvola.utm_to_geo(*one)
+    back_one = tarvola.utm_to_geo(*one, threads=1)
+    for a, b in zip(back_many, back_one):
+        assert np.array_equal(a, b)
+
+
+def test_detect_as_the_command_line_detects(tmp_path, convert_program):
+    import subprocess
+    data = b"Nr;Name;Breite;Laenge\r\n1;Dom;50,941278;6,958281\r\n2;Hafen;53,5438;9,9661\r\n"
+    (tmp_path / "semi.csv").write_bytes(data)
+    ran = subprocess.run([convert_program, "to-utm", "--detect", "-o", "-", str(tmp_path / "semi.csv")],
+                         capture_output=True, check=True)
+    assert ran.stdout.startswith(b"zone;Nr;Name;northing;easting\r\n32;1;Dom;5645279,727;")
+    assert tarvola.convert_bytes(data, "to-utm", detect=True)[0] == ran.stdout
+    # Options given beside it win.
+    out, _ = tarvola.convert_bytes(data, "to-utm", detect=True, line_ends="lf")
+    assert out == ran.stdout.replace(b"\r\n", b"\n")
+    summary = tarvola.convert_file(str(tmp_path / "semi.csv"), "to-utm", detect=True)
+    assert (tmp_path / "semi_UTM.csv").read_bytes() == ran.stdout
+    assert summary["findings"] == []
+    with pytest.raises(RuntimeError, match="reads two ways"):
+        tarvola.convert_bytes(b"10.5,20.25\r\n11.5,21.25\r\n", "to-utm", detect=True)
+
+
+def test_convert_bytes_raises_rather_than_return_less():
+    # With a file size limit the output cannot be written whole: an error,
+    # never fewer records.
+    import subprocess
+    import sys
+    script = (
+        "import resource, tarvola\n"
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (512 * 512, 512 * 512))\n"
+        "data = b''.join(b'%d,500000,%d\\r\\n' % (i, 1000 + i) for i in range(40000))\n"
+        "try:\n"
+        "    out, _ = tarvola.convert_bytes(data, 'to-geo', lead=True, zone=33)\n"
+        "    print('returned', out.count(b'\\n'))\n"
+        "except RuntimeError as e:\n"
+        "    print('raised', e)\n")
+    ran = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         env=dict(os.environ), timeout=120)
+    assert ran.stdout.startswith("raised"), ran.stdout + ran.stderr
+    assert "File too large" in ran.stdout
