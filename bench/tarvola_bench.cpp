@@ -155,7 +155,7 @@ int Convert(int argc, char** argv) {
   bool noChecks = false;
   app.add_option("--block-size", blockSize, "Bytes per block (0: the default)");
   app.add_flag("--no-checks", noChecks, "No run report at all, to measure its cost");
-  std::vector<std::string> args = tarvola::cli::MarkNegativeValues(argc - 2, argv + 2);
+  std::vector<std::string> args = tarvola::cli::MarkNegativeValues(argc - 2, argv + 2, tarvola::cli::ValueOptions(app));
   std::vector<char*> pointers;
   for (std::string& a : args) pointers.push_back(a.data());
   try {

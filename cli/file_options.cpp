@@ -45,7 +45,13 @@ void AddFileOptions(CLI::App& c, FileRunOptions& run, Direction direction) {
   run.direction = direction;
   // The file format: each setting independent, unset the original reading.
   c.add_option("--delimiter", run.delimiter, "Between fields: ',' (the default), ';', tab, '|' or blank (runs of "
-                                             "spaces and tabs)");
+                                             "spaces and tabs)")
+      ->check([](const std::string& given) {
+        // Unset is the ',' of the original layout; given empty, it is no delimiter.
+        std::string v = given;
+        Unmark(v);
+        return v.empty() ? std::string("takes ',', ';', tab, '|' or blank, not \"\"") : std::string();
+      });
   c.add_flag("--quotes", run.quotes, "Fields may be quoted as in RFC 4180 (\"P 12, Nord\"); a quoted field may span lines");
   c.add_flag("--decimal-comma", run.decimalComma,
              "Coordinates are read and results written with ',' as the decimal mark (13,405); not with the ',' "
@@ -325,11 +331,30 @@ convert::UTMToGeoFileOptions UtmToGeoOptions(const FileRunOptions& run) {
   return o;
 }
 
-std::vector<std::string> MarkNegativeValues(int argc, char** argv) {
+std::set<std::string> ValueOptions(const CLI::App& app) {
+  std::set<std::string> names;
+  for (const CLI::Option* o : app.get_options()) {
+    if (!o->nonpositional() || o->get_items_expected_min() == 0) continue;  // flags take none
+    for (const std::string& n : o->get_lnames()) names.insert("--" + n);
+    for (const std::string& n : o->get_snames()) names.insert("-" + n);
+  }
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    names.merge(ValueOptions(*sub));
+  }
+  return names;
+}
+
+std::vector<std::string> MarkNegativeValues(int argc, char** argv, const std::set<std::string>& valueOptions) {
   std::vector<std::string> args;
   bool options = true;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
+    // The value of an option that takes one, whatever it looks like.
+    if (i > 1 && options && valueOptions.count(argv[i - 1]) && !args.empty() && args.back() == argv[i - 1] &&
+        !a.empty() && a[0] == '-') {
+      args.push_back(std::string(1, kValueMark) + a);
+      continue;
+    }
     if (i > 0 && options && a == "--") {
       options = false;  // the rest are values, marked so; the parser never sees "--"
       continue;

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +67,13 @@ convert::UTMToGeoFileOptions UtmToGeoOptions(const FileRunOptions& run);
 // The program's arguments for the parser, byte for byte, with those that look
 // like negative numbers ("-3", "-16-22-10") marked as values; Unmark takes the
 // mark off a parsed value again.
-std::vector<std::string> MarkNegativeValues(int argc, char** argv);
+// The value of an option in valueOptions ("--comment", "-o") is marked
+// whatever it looks like ("--", "-o"): it is that option's value, never
+// read as an option itself.
+std::vector<std::string> MarkNegativeValues(int argc, char** argv, const std::set<std::string>& valueOptions = {});
+// The names ("--zone", "-o") of the options of app and its commands that
+// take a value.
+std::set<std::string> ValueOptions(const CLI::App& app);
 void Unmark(std::string& value);
 // Unmark on every value of a file run's options.
 void UnmarkAll(FileRunOptions& run);

@@ -410,7 +410,7 @@ int main(int argc, char** argv) {
   pointGeo->add_flag("--south", pointSouth, "Southern hemisphere");
   pointGeo->add_flag("--dms", pointDms, "Print degree-minute-second texts");
 
-  std::vector<std::string> args = cli::MarkNegativeValues(argc, argv);
+  std::vector<std::string> args = cli::MarkNegativeValues(argc, argv, cli::ValueOptions(app));
   // A command the program does not have is named as such (the parser would
   // only say that a command is required).
   if (const std::string unknown = UnknownCommand(app, args); !unknown.empty()) {

@@ -470,6 +470,33 @@ Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const I
 
 }  // namespace
 
+Expected<RecordsStartAt, BatchFailure> RecordsStart(const std::string& inputPath, bool ignoreFirstRow,
+                                                    const FileFormat& format) {
+  InputFile input;
+  if (auto opened = input.Open(inputPath); !opened) return Fail(opened.error());
+  auto head = format.original() ? ReadHead(input, inputPath, ignoreFirstRow, kDefaultBlockSize)
+                                : ReadFormattedHead(input, inputPath, ignoreFirstRow, format, kDefaultBlockSize);
+  if (!head) return Fail(head.error());
+  return RecordsStartAt{head->start, head->header};
+}
+
+Expected<std::unique_ptr<OutputFile>, BatchFailure> CreateOutputFor(const std::string& inputPath,
+                                                                    const std::string& outputPath) {
+  if (outputPath.empty()) return Fail(BatchFailure{.kind = BatchError::NoFileSelected});
+  InputFile input;
+  if (auto opened = input.Open(inputPath); !opened) return Fail(opened.error());
+  if (auto refused = CheckOutputTarget(outputPath, input)) {
+    refused->outputPath = outputPath;
+    return Fail(std::move(*refused));
+  }
+  auto created = DiskOutputFileSystem().Create(outputPath);
+  if (!created) {
+    return Fail(BatchFailure{.kind = BatchError::OutputFailed, .path = outputPath, .outputPath = outputPath,
+                             .systemError = created.error()});
+  }
+  return std::move(*created);
+}
+
 BatchResult ConvertFileGeoToUTM(const std::string& inputPath, const GeoToUTMFileOptions& options,
                                 const BatchSettings& settings) {
   if (!options.format.original()) {

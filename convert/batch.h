@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -117,6 +118,24 @@ struct BatchSummary {
 };
 
 using BatchResult = Expected<BatchSummary, BatchFailure>;
+
+// Where a file's records start for a run that reads it with format: past
+// the byte order mark, the skipped records, the comments before the header
+// and the header (ignoreFirstRow), which it gives. A run split over byte
+// ranges of a file starts its second range no earlier.
+struct RecordsStartAt {
+  std::uint64_t offset = 0;
+  std::string header;
+};
+Expected<RecordsStartAt, BatchFailure> RecordsStart(const std::string& inputPath, bool ignoreFirstRow,
+                                                    const FileFormat& format);
+
+// The output of a run written outside the run (the parts of a run split
+// over byte ranges, joined): refused as a run refuses it (the input itself,
+// also through a link; a device, a pipe or a folder; a read-only file), else
+// created as a run creates it, to be committed once complete.
+Expected<std::unique_ptr<OutputFile>, BatchFailure> CreateOutputFor(const std::string& inputPath,
+                                                                    const std::string& outputPath);
 
 BatchResult ConvertFileGeoToUTM(const std::string& inputPath, const GeoToUTMFileOptions& options,
                                 const BatchSettings& settings = {});

@@ -38,6 +38,17 @@ int FileCalls::SyncFolder(const char* folder) {
   return r;
 }
 
+SystemStatus OutputFile::Append(int fd) {
+  std::string buf(std::size_t{1} << 20, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(errno);
+    if (n == 0) return {};
+    if (auto w = Write(std::string_view(buf.data(), static_cast<std::size_t>(n))); !w) return w;
+  }
+}
+
 namespace {
 
 constexpr std::string_view kTempPrefix = ".tarvola-";
@@ -128,6 +139,20 @@ class DiskOutputFile final : public OutputFile {
   ~DiskOutputFile() override { Discard(); }
 
   SystemStatus Write(std::string_view bytes) override { return WriteAll(calls_, fd_, bytes); }
+
+  // Copied by the kernel where both files allow it.
+  SystemStatus Append(int fd) override {
+    for (;;) {
+      const ssize_t n = ::copy_file_range(fd, nullptr, fd_, nullptr, std::size_t{1} << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return {};
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+        return OutputFile::Append(fd);
+      }
+      return Fail(errno);
+    }
+  }
 
   SystemStatus Commit() override {
     auto failed = [this](int err) {

@@ -29,6 +29,8 @@ class OutputFile {
   virtual SystemStatus Commit() = 0;
   // Throws the output away. Also what destroying an uncommitted output does.
   virtual void Discard() = 0;
+  // All that the open file fd holds from its offset on, appended.
+  virtual SystemStatus Append(int fd);
   // Bytes given to the output so far (what a stream has passed on).
   virtual std::uint64_t bytesWritten() const { return 0; }
 };

@@ -11,7 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <initializer_list>
+#include <mutex>
+#include <system_error>
 #include <cstdio>
 #include <cstring>
 #include <cmath>
@@ -24,11 +30,13 @@
 
 #include "cli/file_options.h"
 #include "convert/batch.h"
+#include "convert/formatted_line.h"
 #include "convert/line_scan.h"
 #include "convert/record_syntax.h"
 #include "convert/line_check.h"
 #include "convert/report_text.h"
 #include "convert/wording.h"
+#include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
 
 namespace py = pybind11;
@@ -37,30 +45,99 @@ namespace {
 
 using namespace tarvola;
 
-// Runs body(begin, end) over [0, n) on up to threads threads (0: one per core
-// for large arrays).
+// Ctrl-C while the engine runs without the GIL: for the time a watch
+// lives, SIGINT is noted here and passed on to the handler it had (Python's,
+// which then raises KeyboardInterrupt as soon as the thread asks for
+// signals). Watches may overlap; the first installs, the last restores.
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (watches_++ == 0) {
+      struct sigaction ours {};
+      ours.sa_sigaction = Note;
+      ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
+      sigemptyset(&ours.sa_mask);
+      installed_ = ::sigaction(SIGINT, nullptr, &previous_) == 0 && previous_.sa_handler != SIG_IGN &&
+                   previous_.sa_handler != SIG_DFL && ::sigaction(SIGINT, &ours, nullptr) == 0;
+    }
+    start_ = signals_.load();
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+  ~InterruptWatch() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--watches_ == 0 && installed_) ::sigaction(SIGINT, &previous_, nullptr);
+  }
+  bool interrupted() const { return signals_.load(std::memory_order_relaxed) != start_; }
+  // With the GIL: the KeyboardInterrupt (or whatever Python's handler
+  // raises) for a stop that a signal asked.
+  [[noreturn]] static void Raise() {
+    if (PyErr_CheckSignals() == 0) PyErr_SetNone(PyExc_KeyboardInterrupt);  // a thread that is not the main one
+    throw py::error_already_set();
+  }
+
+ private:
+  static void Note(int sig, siginfo_t* info, void* context) {
+    signals_.fetch_add(1);
+    if (previous_.sa_flags & SA_SIGINFO) {
+      previous_.sa_sigaction(sig, info, context);
+    } else if (previous_.sa_handler != SIG_DFL && previous_.sa_handler != SIG_IGN) {
+      previous_.sa_handler(sig);
+    }
+  }
+
+  static inline std::mutex mutex_;
+  static inline int watches_ = 0;
+  static inline bool installed_ = false;
+  static inline struct sigaction previous_ {};
+  static inline std::atomic<unsigned> signals_{0};
+  unsigned start_ = 0;
+};
+
+// Runs body(begin, end) over [0, n) in pieces on up to threads threads (0:
+// one per core for large arrays), the calling thread among them. False when
+// Ctrl-C stopped it (then not every piece ran).
 template <typename Body>
-void Parallel(std::size_t n, unsigned threads, Body body) {
+bool Parallel(std::size_t n, unsigned threads, Body body) {
   if (threads == 0) threads = n >= (std::size_t{1} << 16) ? std::max(1u, std::thread::hardware_concurrency()) : 1;
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, n / 4096)));
-  if (threads <= 1) {
-    body(0, n);
-    return;
-  }
+  constexpr std::size_t kPiece = std::size_t{1} << 15;
+  const InterruptWatch watch;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t b; !watch.interrupted() && (b = next.fetch_add(kPiece)) < n;) body(b, std::min(n, b + kPiece));
+  };
   std::vector<std::thread> pool;
-  const std::size_t chunk = (n + threads - 1) / threads;
-  for (unsigned t = 0; t < threads; ++t) {
-    const std::size_t b = t * chunk, e = std::min(n, b + chunk);
-    if (b < e) pool.emplace_back([=] { body(b, e); });
+  try {
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those that started do it.
   }
+  work();
   for (auto& t : pool) t.join();
+  return !watch.interrupted();
 }
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Bools = py::array_t<bool, py::array::c_style | py::array::forcecast>;
+
+void SameSizes(std::initializer_list<std::pair<const char*, py::ssize_t>> sizes) {
+  const auto& [first, n] = *sizes.begin();
+  for (const auto& [name, size] : sizes) {
+    if (size != n) {
+      throw py::value_error(std::string(name) + " holds " + std::to_string(size) + " values, " + first + " " +
+                            std::to_string(n));
+    }
+  }
+}
 
 py::tuple GeoToUtm(Doubles lon, Doubles lat, int zone, bool exceptions, unsigned threads) {
+  SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
+  if (zone != 0 && (zone < geodesy::FirstZone || zone > geodesy::LastZone)) {
+    throw py::value_error("zone is a whole number from 1 to 60");
+  }
   const std::size_t n = static_cast<std::size_t>(lon.size());
-  if (static_cast<std::size_t>(lat.size()) != n) throw py::value_error("lon and lat differ in size");
   py::array_t<std::int16_t> zones(n);
   Doubles easting(n), northing(n);
   py::array_t<bool> south(n);
@@ -70,11 +147,14 @@ py::tuple GeoToUtm(Doubles lon, Doubles lat, int zone, bool exceptions, unsigned
   double* x = easting.mutable_data();
   double* y = northing.mutable_data();
   bool* s = south.mutable_data();
+  bool done = false;
   {
     py::gil_scoped_release release;
-    Parallel(n, threads, [&](std::size_t b, std::size_t e) {
+    done = Parallel(n, threads, [&](std::size_t b, std::size_t e) {
       for (std::size_t i = b; i < e; ++i) {
-        if (!std::isfinite(lo[i]) || !std::isfinite(la[i])) {
+        // Beyond the globe (and NaN): no zone, no coordinates; check_geo
+        // flags them. 180 itself has the zone of the rules (61).
+        if (!(std::fabs(lo[i]) <= 180.0) || !(std::fabs(la[i]) <= 90.0)) {
           z[i] = 0;
           x[i] = y[i] = std::nan("");
           s[i] = false;
@@ -91,11 +171,13 @@ py::tuple GeoToUtm(Doubles lon, Doubles lat, int zone, bool exceptions, unsigned
       }
     });
   }
+  if (!done) InterruptWatch::Raise();
   return py::make_tuple(zones, easting, northing, south);
 }
 
-py::tuple UtmToGeo(Doubles easting, Doubles northing, Doubles zone, py::array_t<bool, py::array::c_style | py::array::forcecast> south,
-                   unsigned threads) {
+py::tuple UtmToGeo(Doubles easting, Doubles northing, Doubles zone, Bools south, unsigned threads) {
+  SameSizes({{"easting", easting.size()}, {"northing", northing.size()}, {"zone", zone.size()},
+             {"south", south.size()}});
   const std::size_t n = static_cast<std::size_t>(easting.size());
   Doubles lon(n), lat(n);
   const double* x = easting.data();
@@ -104,21 +186,35 @@ py::tuple UtmToGeo(Doubles easting, Doubles northing, Doubles zone, py::array_t<
   const bool* s = south.data();
   double* lo = lon.mutable_data();
   double* la = lat.mutable_data();
+  // A zone is a whole number from 1 to 60, or NaN (no zone: NaN results).
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isnan(z[i]) && !convert::IsGridZone(z[i])) {
+      throw py::value_error("zone " + std::to_string(z[i]) + " (at " + std::to_string(i) +
+                            ") is not a whole number from 1 to 60");
+    }
+  }
+  bool done = false;
   {
     py::gil_scoped_release release;
-    Parallel(n, threads, [&](std::size_t b, std::size_t e) {
+    done = Parallel(n, threads, [&](std::size_t b, std::size_t e) {
       for (std::size_t i = b; i < e; ++i) {
+        if (std::isnan(z[i])) {
+          lo[i] = la[i] = std::nan("");
+          continue;
+        }
         const geodesy::LatLon g = geodesy::UTMXYToLatLon(x[i], y[i], z[i], s[i]);
         lo[i] = geodesy::RadToDeg(g.lon);
         la[i] = geodesy::RadToDeg(g.lat);
       }
     });
   }
+  if (!done) InterruptWatch::Raise();
   return py::make_tuple(lon, lat);
 }
 
 // Finding bit masks per point, bit k for FINDING_KINDS[k].
 py::array_t<std::uint8_t> CheckGeo(Doubles lon, Doubles lat) {
+  SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
   const std::size_t n = static_cast<std::size_t>(lon.size());
   py::array_t<std::uint8_t> out(n);
   const double* lo = lon.data();
@@ -134,8 +230,9 @@ py::array_t<std::uint8_t> CheckGeo(Doubles lon, Doubles lat) {
   return out;
 }
 
-py::array_t<std::uint8_t> CheckUtm(Doubles easting, Doubles northing, Doubles zone,
-                                   py::array_t<bool, py::array::c_style | py::array::forcecast> south) {
+py::array_t<std::uint8_t> CheckUtm(Doubles easting, Doubles northing, Doubles zone, Bools south) {
+  SameSizes({{"easting", easting.size()}, {"northing", northing.size()}, {"zone", zone.size()},
+             {"south", south.size()}});
   const std::size_t n = static_cast<std::size_t>(easting.size());
   py::array_t<std::uint8_t> out(n);
   const double* x = easting.data();
@@ -178,11 +275,15 @@ cli::FileRunOptions OptionsOf(const std::string& direction, const py::dict& opti
   cli::AddFileOptions(*command, run, toUtm ? cli::Direction::ToUtm : cli::Direction::ToGeo);
   std::vector<char*> raw;
   for (std::string& a : args) raw.push_back(a.data());
-  std::vector<std::string> marked = cli::MarkNegativeValues(static_cast<int>(raw.size()), raw.data());
+  std::vector<std::string> marked = cli::MarkNegativeValues(static_cast<int>(raw.size()), raw.data(), cli::ValueOptions(app));
   std::vector<char*> pointers;
   for (std::string& a : marked) pointers.push_back(a.data());
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::CallForHelp&) {
+    throw py::value_error("tarvola options: help is not an option; the options are tarvola-convert's");
+  } catch (const CLI::CallForAllHelp&) {
+    throw py::value_error("tarvola options: help_all is not an option; the options are tarvola-convert's");
   } catch (const CLI::ParseError& e) {
     throw py::value_error(std::string("tarvola options: ") + e.what());
   }
@@ -219,13 +320,26 @@ convert::BatchResult RunFile(const cli::FileRunOptions& run, const std::string& 
                              std::vector<convert::Finding>& findings) {
   s.threads = *cli::ThreadCount(run.threads);
   s.findings = [&findings](const convert::Finding& f) { findings.push_back(f); };
+  // Ctrl-C stops the run as tarvola-convert's does: the earlier output kept,
+  // no temporary file left; Raise then gives the KeyboardInterrupt.
+  const InterruptWatch watch;
+  s.progress = [&watch](std::uint64_t, std::uint64_t, std::uint64_t) { return !watch.interrupted(); };
+  s.stopRequested = [&watch] { return watch.interrupted(); };
   const bool toUtm = run.direction == cli::Direction::ToUtm;
   return toUtm ? convert::ConvertFileGeoToUTM(input, cli::GeoToUtmOptions(run), s)
                : convert::ConvertFileUTMToGeo(input, cli::UtmToGeoOptions(run), s);
 }
 
 [[noreturn]] void Raise(const convert::BatchFailure& f) {
+  // Only an interrupt cancels a run here.
+  if (f.kind == convert::BatchError::Cancelled) InterruptWatch::Raise();
   throw std::runtime_error(convert::DescribeFailure(f));
+}
+
+// A path with a NUL byte would name another file than it says.
+const std::string& CheckedPath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte in the path");
+  return path;
 }
 
 // A descriptor that is closed when it goes.
@@ -301,6 +415,7 @@ py::bytes MemoryFileBytes(int fd) {
 // the input read from the object's own buffer, the output an anonymous file
 // in memory.
 py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs options) {
+  if (options.contains("output")) throw py::value_error("convert_bytes returns its output: output is not an option");
   cli::FileRunOptions run = OptionsOf(direction, options, "-");
   char* bytes = nullptr;
   Py_ssize_t size = 0;
@@ -409,6 +524,8 @@ std::uint64_t LinesBefore(const std::string& path, std::uint64_t start) {
 // the range holds.
 py::tuple ConvertRange(const std::string& path, std::uint64_t start, std::uint64_t end, const std::string& output,
                        const std::string& direction, py::kwargs options) {
+  CheckedPath(path);
+  CheckedPath(output);
   const cli::FileRunOptions run = OptionsOf(direction, options, "-");
   std::vector<convert::Finding> findings;
   convert::BatchResult r = convert::Fail(convert::BatchFailure{});
@@ -441,6 +558,7 @@ py::tuple ConvertRange(const std::string& path, std::uint64_t start, std::uint64
 // The first record start at or after offset when no quotes are read: the
 // first line start, or the end of the file.
 std::uint64_t LineStartAt(const std::string& path, std::uint64_t offset) {
+  CheckedPath(path);
   py::gil_scoped_release release;
   const MappedFile f(path);
   if (!f.opened()) throw std::runtime_error("cannot read " + path);
@@ -448,8 +566,90 @@ std::uint64_t LineStartAt(const std::string& path, std::uint64_t offset) {
   return LineStartFrom(f.data(), f.size(), static_cast<std::size_t>(offset), f.size()).value_or(f.size());
 }
 
+// Where the records of path start for a run with options (the first
+// block holds everything before), and the coordinate, zone and hemisphere
+// fields that options name in the header, as numbers from 1 (keyword ->
+// number), for the blocks after the header.
+py::tuple RecordsStart(const std::string& path, const std::string& direction, py::kwargs options) {
+  CheckedPath(path);
+  const cli::FileRunOptions run = OptionsOf(direction, options, path);
+  const bool toUtm = run.direction == cli::Direction::ToUtm;
+  const convert::FileFormat format = toUtm ? cli::GeoToUtmOptions(run).format : cli::UtmToGeoOptions(run).format;
+  convert::Expected<convert::RecordsStartAt, convert::BatchFailure> start = convert::RecordsStartAt{};
+  {
+    py::gil_scoped_release release;
+    start = convert::RecordsStart(path, run.header, format);
+  }
+  if (!start) Raise(start.error());
+  py::dict columns;
+  if (run.header) {
+    const convert::RecordSyntax syntax = convert::RecordSyntax::Of(format);
+    for (const auto& [key, column] : {std::pair{toUtm ? "lon" : "easting", &format.first},
+                                      std::pair{toUtm ? "lat" : "northing", &format.second},
+                                      std::pair{"zone_column", &format.zoneColumn},
+                                      std::pair{"hemisphere_column", &format.hemisphereColumn}}) {
+      std::size_t field = 0;
+      // A name the header lacks is left for the first block's run to refuse.
+      if (column->set() && convert::ResolveColumn(*column, start->header, syntax, field)) columns[key] = field + 1;
+    }
+  }
+  return py::make_tuple(start->offset, columns);
+}
+
+// The output of a run split over byte ranges: refused as a run refuses it,
+// created at once, the parts appended in order, committed at the end.
+class JoinedOutput {
+ public:
+  JoinedOutput(const std::string& input, const std::string& output) {
+    CheckedPath(input);
+    CheckedPath(output);
+    auto created = convert::CreateOutputFor(input, output);
+    if (!created) Raise(created.error());
+    file_ = std::move(*created);
+    path_ = output;
+  }
+  void Append(const std::string& part) {
+    convert::SystemStatus done;
+    {
+      py::gil_scoped_release release;
+      const Descriptor fd(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
+      done = fd.get() < 0 ? convert::SystemStatus(convert::Fail(errno)) : Live().Append(fd.get());
+    }
+    if (!done) Fail(done.error());
+  }
+  void Commit() {
+    convert::SystemStatus done;
+    {
+      py::gil_scoped_release release;
+      done = Live().Commit();
+    }
+    file_.reset();
+    if (!done) Fail(done.error());
+  }
+  void Discard() {
+    if (file_) file_->Discard();
+    file_.reset();
+  }
+
+ private:
+  convert::OutputFile& Live() {
+    if (!file_) throw std::runtime_error("the output is already committed or discarded");
+    return *file_;
+  }
+  [[noreturn]] void Fail(int systemError) {
+    Discard();
+    Raise(convert::BatchFailure{.kind = convert::BatchError::OutputFailed, .path = path_, .outputPath = path_,
+                                .systemError = systemError});
+  }
+
+  std::unique_ptr<convert::OutputFile> file_;
+  std::string path_;
+};
+
 py::dict ConvertFile(const std::string& path, const std::string& direction, std::optional<std::string> output,
                      py::kwargs options) {
+  CheckedPath(path);
+  if (output) CheckedPath(*output);
   cli::FileRunOptions run = OptionsOf(direction, options, path);
   if (run.detect) {
     // A file that cannot be opened fails in the run, with the run's words.
@@ -490,6 +690,7 @@ py::dict ConvertFile(const std::string& path, const std::string& direction, std:
 std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::string& path,
                                                                  std::vector<std::uint64_t> offsets, bool quotes,
                                                                  const std::string& delimiter) {
+  CheckedPath(path);
   std::sort(offsets.begin(), offsets.end());
   cli::FileRunOptions run;
   run.delimiter = delimiter;
@@ -568,6 +769,12 @@ PYBIND11_MODULE(_tarvola, m) {
         "Converts a file atomically as tarvola-convert does; returns the summary.");
   m.def("_convert_range", &ConvertRange, py::arg("path"), py::arg("start"), py::arg("end"), py::arg("output"),
         py::arg("direction"));
+  m.def("_records_start", &RecordsStart, py::arg("path"), py::arg("direction"));
+  py::class_<JoinedOutput>(m, "_JoinedOutput")
+      .def(py::init<const std::string&, const std::string&>(), py::arg("input"), py::arg("output"))
+      .def("append", &JoinedOutput::Append, py::arg("part"))
+      .def("commit", &JoinedOutput::Commit)
+      .def("discard", &JoinedOutput::Discard);
   m.def("_line_start_at", &LineStartAt, py::arg("path"), py::arg("offset"));
   m.def("_record_starts", &RecordStarts, py::arg("path"), py::arg("offsets"), py::arg("quotes"),
         py::arg("delimiter"));

@@ -8,8 +8,6 @@ not travel through the client.
 """
 
 import os
-import shutil
-import tempfile
 
 import numpy as np
 
@@ -17,12 +15,13 @@ import tarvola
 from . import _tarvola
 
 
-def _cuts(path, size, block, options):
+def _cuts(path, size, block, options, head=0):
     """Where the blocks are cut, and whether the cuts are record starts
     already. Without quotes a record is a line, so each block finds its own
     start from its offset; with quotes a line end may lie inside a quoted
-    field, and one pass over the file finds the record starts."""
-    offsets = list(range(block, size, block))
+    field, and one pass over the file finds the record starts. No cut falls
+    before head: the first block holds the skipped records and the header."""
+    offsets = [o for o in range(block, size, block) if o > head]
     if not options.get("quotes"):
         return [0] + offsets + [size], False
     starts = _tarvola._record_starts(path, offsets, True, str(options.get("delimiter") or ","))
@@ -48,68 +47,76 @@ def _convert_block(path, cuts, exact, i, part, direction, options):
     return [f for f in findings if i == 0 or f[0] != 0], lines
 
 
-def _append(src, dst):
-    """All of src at the end of dst, copied by the kernel where it can."""
-    try:
-        while os.copy_file_range(src.fileno(), dst.fileno(), 1 << 30):
-            pass
-    except OSError:
-        # Another file system than the parts' or an old kernel: through a buffer.
-        shutil.copyfileobj(src, dst, 1 << 20)
+def _block_bytes(blocksize):
+    """blocksize as a number of bytes: a whole number above 0, or a text such
+    as "64 MiB"."""
+    from dask.utils import parse_bytes
+
+    if isinstance(blocksize, str):
+        try:
+            block = parse_bytes(blocksize)
+        except ValueError as e:
+            raise ValueError(f"blocksize: {e}") from None
+    elif isinstance(blocksize, bool) or not isinstance(blocksize, (int, float, np.integer, np.floating)) \
+            or blocksize != int(blocksize):
+        raise ValueError(f"blocksize must be a whole number of bytes or a text such as \"64 MiB\", not {blocksize!r}")
+    else:
+        block = int(blocksize)
+    if block <= 0:
+        raise ValueError(f"blocksize must be above 0 bytes, not {blocksize!r}")
+    return block
 
 
 def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **options):
     """Converts path into output on the Dask cluster of client (the current
-    one when None), in blocks of about blocksize; options as for
-    tarvola.convert_bytes. Returns the summary: output, findings
-    ((line, kind, explanation), in line order)."""
-    from dask.utils import parse_bytes
+    one when None), in blocks of about blocksize (tens of MiB suit most
+    clusters: a block per worker thread at least, each large enough that its
+    start-up is small beside it); options as for tarvola.convert_bytes. The
+    output rules are tarvola-convert's (see tarvola.convert_file). Returns the
+    summary: output, blocks, findings ((line, kind, explanation), in line
+    order)."""
     from distributed import get_client, wait
 
     if options.get("detect"):
         raise ValueError("detect is for one file run: give the format's options")
+    block = _block_bytes(blocksize)
+    path = os.path.abspath(tarvola._path("path", path))
+    output = tarvola._path("output", output)
     client = client or get_client()
-    path = os.path.abspath(path)
-    size = os.path.getsize(path)
-    block = parse_bytes(blocksize) if isinstance(blocksize, str) else int(blocksize)
-    cuts, exact = _cuts(path, size, block, options)
-    folder = os.path.dirname(os.path.abspath(output))
-    name = os.path.basename(output)
-    parts = [os.path.join(folder, f".{name}.part-{os.getpid()}-{i:06d}") for i in range(len(cuts) - 1)]
-    # The header and the skipped records belong to the first block only.
-    later = dict(options, header=False, skip=None)
-    futures = [client.submit(_convert_block, path, cuts, exact, i, parts[i], direction, options if i == 0 else later,
-                             pure=False)
-               for i in range(len(parts))]
-    results = []
+    # Refused as tarvola-convert refuses it (the input itself, a device or a
+    # pipe, a read-only file), before any block runs; the output is created
+    # now and named only when every part is in.
+    joined = _tarvola._JoinedOutput(path, output)
+    futures, parts = [], []
     try:
-        fd, temp = tempfile.mkstemp(prefix=f".{name}.", suffix=".tmp", dir=folder)
-        try:
-            with os.fdopen(fd, "wb", buffering=0) as out:
-                # Each part joins the output as soon as it and those before it
-                # are done, while the later ones are converted; then it goes.
-                for future, part in zip(futures, parts):
-                    results.append(future.result())
-                    with open(part, "rb", buffering=0) as f:
-                        _append(f, out)
-                    os.unlink(part)
-                os.fsync(out.fileno())
-            if os.path.exists(output):
-                shutil.copymode(output, temp)
-            else:
-                # The mode any new file gets, as tarvola-convert's output has.
-                umask = os.umask(0)
-                os.umask(umask)
-                os.chmod(temp, 0o666 & ~umask)
-            os.replace(temp, output)
-        except BaseException:
-            if os.path.exists(temp):
-                os.unlink(temp)
-            raise
+        size = os.path.getsize(path)
+        # The header and the skipped records belong to the first block only;
+        # the blocks after it find the fields the header names by number.
+        head, columns = _tarvola._records_start(path, direction, **options)
+        cuts, exact = _cuts(path, size, block, options, head)
+        folder = os.path.dirname(os.path.abspath(output))
+        name = os.path.basename(output)
+        parts = [os.path.join(folder, f".{name}.part-{os.getpid()}-{i:06d}") for i in range(len(cuts) - 1)]
+        later = dict(options, header=False, skip=None, **columns)
+        futures = [client.submit(_convert_block, path, cuts, exact, i, parts[i], direction,
+                                 options if i == 0 else later, pure=False)
+                   for i in range(len(parts))]
+        results = []
+        # Each part joins the output as soon as it and those before it are
+        # done, while the later ones are converted; then it goes.
+        for future, part in zip(futures, parts):
+            results.append(future.result())
+            joined.append(part)
+            os.unlink(part)
+        joined.commit()
+    except BaseException:
+        joined.discard()
+        raise
     finally:
         # After a failure the blocks still running would write their parts
         # after the clean-up: wait for them, then remove every part.
-        wait(futures)
+        if futures:
+            wait(futures)
         for part in parts:
             if os.path.exists(part):
                 os.unlink(part)

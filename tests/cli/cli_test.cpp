@@ -380,6 +380,8 @@ TEST(Cli, FileFormatSettings) {
        "\"a\r\nb\",105,0\r\n\"c\",105,0\r\n\"d\",105,0\r\nx,y,z\r\n",
        "48,\"a\r\nb\",500000,0\r\n48,\"c\",500000,0\r\n48,\"d\",500000,0\r\n31,x,166021.443,0\r\n",
        {{5, "not-a-number"}}, -1, 5},
+      {"a value that looks like an option is the value", {"to-utm", "--comment", "--"}, "-- x\r\n105,0\r\n",
+       "-- x\r\n48,500000,0,\r\n", {}},
       // Options given beside --detect are kept, whatever detection sees.
       {"a given header kept when detection sees none", {"to-utm", "--detect", "--header"},
        "1,2\n113.4,52.5\n113.5,52.6\n", "zone,easting,northing\r\n49,662907.066,5819359.554\r\n49,669308.311,5830710.502\r\n",
@@ -422,6 +424,7 @@ TEST(Cli, FileFormatUsageErrors) {
       {"to-utm", "--lon", "0", "--lat", "1", "a.csv"},
       {"to-utm", "--decimal-comma", "a.csv"},                   // with the ',' delimiter
       {"to-utm", "--delimiter", "x", "a.csv"},
+      {"to-utm", "--delimiter", "", "a.csv"},
       {"to-utm", "--form", "dms-fields", "a.csv"},              // needs the degrees fields
       {"to-geo", "--zone", "33", "--form", "ddmm", "a.csv"},    // to-geo writes decimal or dms
       {"to-utm", "--dms", "--form", "ddmm", "a.csv"},

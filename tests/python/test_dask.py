@@ -67,6 +67,16 @@ def _titled(records):
 @pytest.mark.parametrize("text, blocksize, options, args", [
     # The skipped title belongs to the first block only.
     (_titled(3000), "16 KiB", dict(lead=True, skip=1), ["--lead", "--skip", "1"]),
+    # Skipped records, comments and a header beyond the first blocks.
+    (_titled(50), 30, dict(lead=True, skip=10), ["--lead", "--skip", "10"]),
+    ("# a\r\n# b\r\nNr,Lon,Lat,H\r\n" + _titled(300), 20, dict(comment="#", skip=2, header=True, lon="Lon", lat="Lat"),
+     ["--comment", "#", "--skip", "2", "--header", "--lon", "Lon", "--lat", "Lat"]),
+    ('"Nr","Lat","Lon"\r\n' + "".join(f'"{i}\r\nx",{48 + i * 1e-3:.3f},{16 + i * 1e-3:.3f}\r\n' for i in range(400)),
+     64, dict(quotes=True, header=True, lon="Lon", lat="Lat"),
+     ["--quotes", "--header", "--lon", "Lon", "--lat", "Lat"]),
+    ("lon;lat\r\n" + "".join(f"{16 + i * 1e-3:.3f};{48 + i * 1e-3:.3f}\r\n" for i in range(300)), 25,
+     dict(delimiter=";", header=True, lon="lon", lat="lat", bad_lines="empty"),
+     ["--delimiter", ";", "--header", "--lon", "lon", "--lat", "lat", "--bad-lines", "empty"]),
 ])
 def test_small_blocks_equal_the_command_line(client, tmp_path, convert_program, text, blocksize, options, args):
     path = tmp_path / "in.csv"
@@ -156,3 +166,85 @@ def test_a_data_frame_gets_the_utm_columns(client):
     out = tarvola.dask.geo_to_utm(dd.from_pandas(frame, npartitions=2)).compute()
     z, e, n, s = tarvola.geo_to_utm(frame.lon.to_numpy(), frame.lat.to_numpy())
     assert list(out.zone) == list(z) and list(out.easting) == list(e) and list(out.south) == list(s)
+
+
+def _output_case(tmp_path, case):
+    """The output name of each case, made beside in.csv."""
+    src = tmp_path / "in.csv"
+    if case == "input itself":
+        return str(src)
+    if case == "hard link":
+        os.link(src, tmp_path / "hard.csv")
+        return str(tmp_path / "hard.csv")
+    if case == "symlink to the input":
+        os.symlink(src, tmp_path / "sym.csv")
+        return str(tmp_path / "sym.csv")
+    if case == "fifo":
+        os.mkfifo(tmp_path / "pipe.out")
+        return str(tmp_path / "pipe.out")
+    if case == "folder":
+        os.mkdir(tmp_path / "dir.out")
+        return str(tmp_path / "dir.out")
+    if case == "nul":
+        return str(tmp_path / "out.csv\x00x")
+    raise AssertionError(case)
+
+
+@pytest.mark.parametrize("case, error, says", [
+    ("input itself", RuntimeError, "leads to the input file itself. Nothing was changed."),
+    ("hard link", RuntimeError, "leads to the input file itself"),
+    ("symlink to the input", RuntimeError, "leads to the input file itself"),
+    ("fifo", RuntimeError, "is a device or a pipe, not a file: it is not replaced"),
+    ("folder", RuntimeError, "is a folder, not a file. Nothing was changed."),
+    ("nul", ValueError, "null byte"),
+])
+def test_every_face_refuses_the_same_outputs(client, tmp_path, case, error, says):
+    data = b"1,16.37,48.21\n2,151.2093,-33.8688\n"
+    answers = []
+    for face in ("convert_file", "dask"):
+        (tmp_path / "in.csv").write_bytes(data)
+        for leftover in os.listdir(tmp_path):
+            if leftover != "in.csv":
+                p = tmp_path / leftover
+                os.rmdir(p) if p.is_dir() and not p.is_symlink() else os.unlink(p)
+        output = _output_case(tmp_path, case)
+        with pytest.raises(error, match=says) as raised:
+            if face == "dask":
+                tarvola.dask.convert_file(str(tmp_path / "in.csv"), "to-utm", output, client=client, blocksize=16,
+                                          lead=True)
+            else:
+                tarvola.convert_file(str(tmp_path / "in.csv"), "to-utm", output, lead=True)
+        answers.append((type(raised.value), str(raised.value)))
+        assert (tmp_path / "in.csv").read_bytes() == data, face
+        assert not [p for p in os.listdir(tmp_path) if ".part-" in p or p.endswith(".tmp")], face
+        if case == "fifo":
+            assert (tmp_path / "pipe.out").is_fifo()
+    assert answers[0] == answers[1]
+
+
+def test_a_symlink_output_is_written_through_on_every_face(client, tmp_path):
+    (tmp_path / "in.csv").write_bytes(b"1,16.37,48.21\n2,151.2093,-33.8688\n")
+    wanted = tarvola.convert_bytes((tmp_path / "in.csv").read_bytes(), "to-utm", lead=True)[0]
+    for face in ("convert_file", "dask"):
+        target = tmp_path / f"target-{face}.csv"
+        target.write_bytes(b"earlier")
+        os.chmod(target, 0o640)
+        link = tmp_path / f"link-{face}.csv"
+        os.symlink(target.name, link)
+        if face == "dask":
+            tarvola.dask.convert_file(str(tmp_path / "in.csv"), "to-utm", str(link), client=client, blocksize=16,
+                                      lead=True)
+        else:
+            tarvola.convert_file(tmp_path / "in.csv", "to-utm", link, lead=True)  # os.PathLike too
+        assert link.is_symlink() and os.readlink(link) == target.name
+        assert target.read_bytes() == wanted
+        assert target.stat().st_mode & 0o777 == 0o640
+
+
+@pytest.mark.parametrize("blocksize", [0, 0.5, "0 B", -1, True, "lots"])
+def test_block_sizes_that_are_no_size(client, tmp_path, blocksize):
+    (tmp_path / "in.csv").write_bytes(b"1,16.37,48.21\n")
+    with pytest.raises(ValueError, match="blocksize"):
+        tarvola.dask.convert_file(str(tmp_path / "in.csv"), "to-utm", str(tmp_path / "out.csv"), client=client,
+                                  blocksize=blocksize, lead=True)
+    assert sorted(os.listdir(tmp_path)) == ["in.csv"]

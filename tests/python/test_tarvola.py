@@ -27,7 +27,12 @@ def test_golden_points_through_the_arrays(golden):
            if r["op"] == "GeoToUTM" and r["dms"] == "0" and j(r["sep"]) == "."]
     plain = [r for r in geo if all(ch in "0123456789.-" for ch in j(r["in1"]) + j(r["in2"]))
              and j(r["in1"]) and j(r["in2"])]
-    assert plain
+    # Beyond the globe the arrays give no zone and NaN (the texts convert them).
+    beyond = [r for r in plain if abs(float(j(r["in1"]))) > 180 or abs(float(j(r["in2"]))) > 90]
+    plain = [r for r in plain if r not in beyond]
+    assert plain and beyond
+    zone, easting, _, _ = tarvola.geo_to_utm([float(j(r["in1"])) for r in beyond], [float(j(r["in2"])) for r in beyond])
+    assert (zone == 0).all() and np.isnan(easting).all()
     lon = np.array([float(j(r["in1"])) for r in plain])
     lat = np.array([float(j(r["in2"])) for r in plain])
     zone, easting, northing, south = tarvola.geo_to_utm(lon, lat)
@@ -38,7 +43,13 @@ def test_golden_points_through_the_arrays(golden):
     utm = [r for r in rows(os.path.join(golden, "points.tsv"))
            if r["op"] == "UTMToGeo" and r["dms"] == "0" and j(r["out1"]) != "ERROR"
            and all(j(r[k]).replace(".", "").replace("-", "").isdigit() for k in ("in1", "in2", "in3"))]
-    assert utm
+    # The arrays take zones 1 to 60 only (the texts convert any number).
+    odd = [r for r in utm if not (float(j(r["in3"])).is_integer() and 1 <= float(j(r["in3"])) <= 60)]
+    utm = [r for r in utm if r not in odd]
+    assert utm and odd
+    for r in odd:
+        with pytest.raises(ValueError, match="not a whole number from 1 to 60"):
+            tarvola.utm_to_geo(float(j(r["in1"])), float(j(r["in2"])), float(j(r["in3"])), r["south"] == "1")
     e = np.array([float(j(r["in1"])) for r in utm])
     n = np.array([float(j(r["in2"])) for r in utm])
     z = np.array([float(j(r["in3"])) for r in utm])
@@ -166,8 +177,9 @@ def test_many_threads_convert_every_point_as_one_does():
     many, one = tarvola.geo_to_utm(lon, lat), tarvola.geo_to_utm(lon, lat, threads=1)
     for a, b in zip(many, one):
         assert np.array_equal(a, b)
-    back_many = tarvola.utm_to_geo(*one)
-    back_one = tarvola.utm_to_geo(*one, threads=1)
+    zone, easting, northing, south = one
+    back_many = tarvola.utm_to_geo(easting, northing, zone, south)
+    back_one = tarvola.utm_to_geo(easting, northing, zone, south, threads=1)
     for a, b in zip(back_many, back_one):
         assert np.array_equal(a, b)
 
@@ -208,3 +220,107 @@ def test_convert_bytes_raises_rather_than_return_less():
                          env=dict(os.environ), timeout=120)
     assert ran.stdout.startswith("raised"), ran.stdout + ran.stderr
     assert "File too large" in ran.stdout
+
+
+def test_values_the_arrays_refuse_or_mark():
+    priv = tarvola._tarvola
+    # Lengths that differ never reach the engine.
+    with pytest.raises(ValueError):
+        priv._utm_to_geo(np.zeros(100000), np.zeros(1), np.zeros(1), np.zeros(1, bool), 0)
+    with pytest.raises(ValueError):
+        priv._check_geo(np.zeros(10**6), np.zeros(1))
+    with pytest.raises(ValueError):
+        priv._check_utm(np.zeros(3), np.zeros(3), np.zeros(3), np.zeros(2, bool))
+    # Beyond the globe: zone 0 and NaN, flagged; 180 keeps the rules' zone.
+    lon = np.array([200000., 1e6, 1e308, 2.0**62, 540.0, -181.0, 180.0, 10.0])
+    lat = np.array([0.0] * 7 + [95.0])
+    zone, easting, northing, south = tarvola.geo_to_utm(lon, lat)
+    assert list(zone) == [0] * 6 + [61, 0]
+    assert np.isnan(easting[[0, 1, 2, 3, 4, 5, 7]]).all() and np.isfinite(easting[6])
+    out_of_range = 1 << tarvola.FINDING_KINDS.index("out-of-range")
+    assert all(m & out_of_range for m in tarvola.check_geo(lon, lat)[[0, 1, 2, 3, 4, 5, 7]])
+    # Zones are whole numbers 1 to 60, or NaN for none; south is boolean.
+    for bad in (0, 61, -5, 33.5):
+        with pytest.raises(ValueError, match="1 to 60"):
+            tarvola.utm_to_geo(500000.0, 0.0, bad, False)
+    lon, lat = tarvola.utm_to_geo([500000.0, 500000.0], [0.0, 0.0], [np.nan, 48], False)
+    assert np.isnan(lon[0]) and np.isnan(lat[0]) and lon[1] == 105.0
+    for bad in ("False", np.nan, [0.5]):
+        with pytest.raises(TypeError, match="south"):
+            tarvola.utm_to_geo(500000.0, 0.0, 48, bad)
+    assert tarvola.utm_to_geo(500000.0, 0.0, 48, 1)[0] == 105.0
+    with pytest.raises(ValueError):
+        tarvola.geo_to_utm(1.0, 1.0, zone=np.nan)
+
+
+def test_pandas_nullable_columns_read_na_as_nan():
+    pd = pytest.importorskip("pandas")
+    frame = pd.DataFrame({"lon": pd.array([105.0, None], dtype="Float64"),
+                          "lat": pd.array([0, 1], dtype="Int64")})
+    zone, easting, _, _ = tarvola.geo_to_utm(frame.lon, frame.lat)
+    assert list(zone) == [48, 0] and easting[0] == 500000.0 and np.isnan(easting[1])
+
+
+@pytest.mark.parametrize("call, error, says", [
+    # A value that looks like an option is the value.
+    (lambda: tarvola.convert_bytes(b"-- x\r\n105,0\r\n", "to-utm", comment="--"), None, b"-- x\r\n48,500000,0,\r\n"),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", delimiter=""), ValueError, "delimiter"),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", output="x.csv"), ValueError, "output"),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", help=True), ValueError, "help is not an option"),
+    (lambda: tarvola.convert_file("pts.csv\x00x", "to-utm"), ValueError, "null byte"),
+])
+def test_options_and_names_as_the_command_line_takes_them(call, error, says):
+    if error is None:
+        assert call()[0] == says
+    else:
+        with pytest.raises(error, match=says) as raised:
+            call()
+        assert "This should be caught" not in str(raised.value)
+
+
+def test_ctrl_c_stops_a_file_run_and_keeps_the_earlier_output(tmp_path):
+    import signal
+    import subprocess
+    import sys
+    import time
+    chunk = "".join(f"{i},{-179 + i * 3.5e-5:.7f},{-79 + i * 1.6e-5:.7f},12.5,CODE\r\n" for i in range(100_000))
+    with open(tmp_path / "big.csv", "w", newline="") as f:
+        for _ in range(40):
+            f.write(chunk)
+    (tmp_path / "big_UTM.csv").write_bytes(b"earlier")
+    script = ("import sys, tarvola\n"
+              "print('start', flush=True)\n"
+              "tarvola.convert_file(sys.argv[1], 'to-utm', lead=True, threads=1)\n"
+              "print('finished', flush=True)\n")
+    run = subprocess.Popen([sys.executable, "-c", script, str(tmp_path / "big.csv")], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, text=True, env=dict(os.environ))
+    assert run.stdout.readline() == "start\n"
+    time.sleep(0.5)
+    run.send_signal(signal.SIGINT)
+    sent = time.monotonic()
+    out, err = run.communicate(timeout=60)
+    assert time.monotonic() - sent < 1.0
+    assert "KeyboardInterrupt" in err and "finished" not in out
+    assert (tmp_path / "big_UTM.csv").read_bytes() == b"earlier"
+    assert sorted(os.listdir(tmp_path)) == ["big.csv", "big_UTM.csv"]
+
+
+def test_ctrl_c_stops_the_arrays():
+    import signal
+    import subprocess
+    import sys
+    import time
+    script = ("import numpy as np, tarvola\n"
+              "lon = np.full(60_000_000, 16.37); lat = np.full(60_000_000, 48.21)\n"
+              "print('start', flush=True)\n"
+              "tarvola.geo_to_utm(lon, lat, threads=1)\n"
+              "print('finished', flush=True)\n")
+    run = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           env=dict(os.environ))
+    assert run.stdout.readline() == "start\n"
+    time.sleep(0.3)
+    run.send_signal(signal.SIGINT)
+    sent = time.monotonic()
+    out, err = run.communicate(timeout=60)
+    assert time.monotonic() - sent < 1.0
+    assert "KeyboardInterrupt" in err and "finished" not in out
