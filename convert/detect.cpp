@@ -223,15 +223,6 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     }
     return out;
   };
-  // Quotes are honoured for a delimiter when some field starts with one:
-  // a quote inside a field (a seconds mark) is an ordinary character anyway.
-  auto quotesFor = [head](char delimiter) {
-    const RecordSyntax s{delimiter, false};
-    for (std::size_t p = head.find('"'); p != std::string_view::npos; p = head.find('"', p + 1)) {
-      if (p == 0 || head[p - 1] == '\n' || head[p - 1] == '\r' || s.separates(head[p - 1])) return true;
-    }
-    return false;
-  };
 
   // Comment lines: the mark most of them start with.
   std::string comment;
@@ -251,12 +242,26 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     }
   }
 
+  // Quotes are honoured for a delimiter when some field starts with one:
+  // a quote inside a field (a seconds mark) is an ordinary character anyway,
+  // and so is one in a comment record.
+  auto quotesFor = [head, &comment](char delimiter) {
+    const RecordSyntax s{delimiter, false, {}};
+    for (std::size_t p = head.find('"'); p != std::string_view::npos; p = head.find('"', p + 1)) {
+      std::size_t line = p;
+      while (line > 0 && head[line - 1] != '\n' && head[line - 1] != '\r') --line;
+      if (IsCommentRecord(head.substr(line, p - line + 1 + comment.size()), comment)) continue;
+      if (s.opensField(head, p, line)) return true;
+    }
+    return false;
+  };
+
   // The delimiter that gives most records the same field count (2 or more).
   Split best;
   std::vector<std::string_view> bestRecords;
   std::pair<std::size_t, std::size_t> bestModal{0, 0};
   for (int i = 0; i < 5; ++i) {
-    const RecordSyntax s{Delims(i), quotesFor(Delims(i))};
+    const RecordSyntax s{Delims(i), quotesFor(Delims(i)), comment};
     const std::vector<std::string_view> recs = records(s);
     std::vector<bool> isComment(recs.size());
     for (std::size_t k = 0; k < recs.size(); ++k) {

@@ -49,7 +49,7 @@ class Reader {
   // record). An empty record has no fields at all.
   bool Locate(std::string_view record, Coordinates& c) {
     thread_local std::vector<Field> fields;
-    SplitFields(record, f_.syntax(), fields);
+    SplitFields(record, f_.fieldSyntax(), fields);
     for (const Field& fl : fields) c.unclosed = c.unclosed || fl.unclosed;
     const bool columns = f_.format.columns();
     const std::size_t width = f_.format.form == NumberForm::DmsFields ? 3 : 1;
@@ -288,7 +288,7 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   const bool columns = format.columns();
   // An empty line (with blanks as the delimiter, one of blanks only) holds no
   // record: it is written as it is.
-  if (record.empty() || (syntax().blank() && record.find_first_not_of(" \t") == std::string_view::npos)) {
+  if (record.empty() || (format.blankDelimited() && record.find_first_not_of(" \t") == std::string_view::npos)) {
     out.append(record);
     out.append(lineEnd());
     return 0;
@@ -450,7 +450,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
 
 std::string FormattedLine::Header(std::string_view header) const {
   std::vector<Field> fields;
-  SplitFields(header, syntax(), fields);
+  SplitFields(header, fieldSyntax(), fields);
   const bool quoted = !fields.empty() && fields.front().quoted;
   auto name = [](std::string_view n, bool q) {
     std::string out;

@@ -37,6 +37,8 @@ struct FormattedLine {
   bool check = true;
 
   RecordSyntax syntax() const { return RecordSyntax::Of(format); }
+  // For splitting a record already found into fields: no comment mark to copy.
+  RecordSyntax fieldSyntax() const { return RecordSyntax{format.delimiter, format.quotes, {}}; }
   std::string_view lineEnd() const { return format.lfLineEnds ? "\n" : "\r\n"; }
   bool isComment(std::string_view record) const;
 

@@ -1,6 +1,8 @@
 #include "convert/record_syntax.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "convert/line_scan.h"
 
@@ -9,7 +11,112 @@ namespace {
 
 bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The start of the line that holds data[i], looking back no further than from.
+std::size_t LineStartOf(std::string_view data, std::size_t i, std::size_t from) {
+  while (i > from && data[i - 1] != '\n' && data[i - 1] != '\r') --i;
+  return i;
+}
+
+// The first line start at or after o within data[0, end): o itself just
+// after a line end (a CR that an LF follows is no line end yet), else just
+// past the next line end; none when no line end follows o before end.
+std::optional<std::size_t> LineStartFrom(std::string_view data, std::size_t o, std::size_t end) {
+  const std::size_t n = data.size();
+  if (o == 0 || data[o - 1] == '\n' || (data[o - 1] == '\r' && (o == n || data[o] != '\n'))) return o;
+  const char* textEnd = nullptr;
+  const char* next = nullptr;
+  if (!FindLineEnd(data.data() + o, data.data() + end, textEnd, next)) return std::nullopt;
+  return static_cast<std::size_t>(next - data.data());
+}
+
 }  // namespace
+
+std::size_t LineStartAt(std::string_view data, std::size_t offset) {
+  if (offset >= data.size()) return data.size();
+  return LineStartFrom(data, offset, data.size()).value_or(data.size());
+}
+
+std::uint64_t CountLineEnds(std::string_view data, std::size_t a, std::size_t b) {
+  const char* d = data.data();
+  std::uint64_t c = 0;
+  // Counted in 64-byte pieces of a plain loop, which the compiler turns into
+  // vector compares: lines are short, a call per line is not.
+  std::size_t i = a;
+  for (; i + 64 <= b; i += 64) {
+    unsigned piece = 0;
+    for (std::size_t j = 0; j < 64; ++j) piece += d[i + j] == '\n';
+    c += piece;
+  }
+  for (; i < b; ++i) c += d[i] == '\n';
+  for (const char* p = d + a; p < d + b && (p = static_cast<const char*>(std::memchr(p, '\r', d + b - p))); ++p) {
+    if (p + 1 == d + data.size() || p[1] != '\n') ++c;
+  }
+  return c;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStartsAt(std::string_view data,
+                                                                   const std::vector<std::uint64_t>& offsets,
+                                                                   const RecordSyntax& syntax) {
+  const char* const d = data.data();
+  const std::size_t n = data.size();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  std::uint64_t lines = 0;  // line ends before pos
+  std::size_t k = 0, pos = 0;
+  bool atRecordStart = true;  // pos starts a record (else it follows a closing quote)
+  while (pos < n) {
+    // The unquoted span [pos, q): q is the next quote that opens a field
+    // outside a comment record.
+    std::size_t q = n;
+    if (syntax.quotes) {
+      for (const char* p = d + pos; p < d + n && (p = static_cast<const char*>(std::memchr(p, '"', d + n - p))); ++p) {
+        const std::size_t i = static_cast<std::size_t>(p - d);
+        // A line start after pos is a record start: nothing quoted lies between.
+        const std::size_t line = LineStartOf(data, i, pos);
+        const bool known = line > pos || atRecordStart;
+        if (!syntax.opensField(data, i, known ? line : n)) continue;
+        if (known && !syntax.comment.empty() &&
+            IsCommentRecord(data.substr(line, i - line + 1 + syntax.comment.size()), syntax.comment)) {
+          continue;  // a quote in a comment record
+        }
+        q = i;
+        break;
+      }
+    }
+    while (k < offsets.size() && offsets[k] <= q) {
+      const std::size_t o = std::max<std::size_t>(static_cast<std::size_t>(offsets[k]), pos);
+      const std::optional<std::size_t> found = LineStartFrom(data, o, q);
+      if (!found) break;  // no record starts in this span after o
+      const std::size_t start = *found;
+      lines += CountLineEnds(data, pos, start);
+      pos = start;
+      atRecordStart = true;
+      for (; k < offsets.size() && offsets[k] <= start; ++k) out.emplace_back(start < n ? start : n, lines);
+    }
+    lines += CountLineEnds(data, pos, q);
+    pos = q;
+    if (q == n) break;
+    // The quoted field: to the quote that closes it ("" is one inside).
+    std::size_t i = q + 1, close = n;
+    for (;;) {
+      const char* p = static_cast<const char*>(std::memchr(d + i, '"', n - i));
+      if (!p) break;
+      const std::size_t c = static_cast<std::size_t>(p - d);
+      if (c + 1 < n && d[c + 1] == '"') {
+        i = c + 2;
+        continue;
+      }
+      close = c;
+      break;
+    }
+    const std::size_t after = close == n ? n : close + 1;
+    lines += CountLineEnds(data, q, after);
+    pos = after;
+    atRecordStart = false;
+  }
+  // Offsets past the last record start: the input's end.
+  for (; k < offsets.size(); ++k) out.emplace_back(n, lines);
+  return out;
+}
 
 
 bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& s, bool complete, RecordEnd& end) {
@@ -28,6 +135,19 @@ bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& 
   // matter, so the scan jumps from one to the next.
   end = RecordEnd{};
   const char* p = base + from;
+  // A comment record ends at its line end, whatever quotes it holds.
+  if (!s.comment.empty()) {
+    std::size_t i = from;
+    while (i < data.size() && IsFieldBlank(data[i])) ++i;
+    if (data.substr(i, s.comment.size()) == s.comment) {
+      const char* textEnd = stop;
+      const char* next = stop;
+      const bool found = FindLineEnd(p, stop, textEnd, next);
+      end.textEnd = static_cast<std::size_t>(textEnd - base);
+      end.next = static_cast<std::size_t>(next - base);
+      return found;
+    }
+  }
   for (;;) {
     const char* q = p;
     while (q != stop && *q != '"' && *q != '\n' && *q != '\r') ++q;
@@ -40,7 +160,7 @@ bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& 
       end.next = end.textEnd + (*q == '\r' && q + 1 != stop && q[1] == '\n' ? 2 : 1);
       return true;
     }
-    const bool opens = q == base + from || s.separates(q[-1]);
+    const bool opens = s.opensField(data, static_cast<std::size_t>(q - base), from);
     if (!opens) {
       p = q + 1;  // an ordinary character
       continue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/file_format.h"
@@ -16,10 +17,19 @@ namespace tarvola::convert {
 struct RecordSyntax {
   char delimiter = ',';  // ' ': runs of spaces and tabs
   bool quotes = false;
+  // A record whose first non-blank bytes are this mark is a comment: it ends
+  // at its own line end, whatever quotes it holds.
+  std::string comment;
 
-  static RecordSyntax Of(const FileFormat& f) { return RecordSyntax{f.delimiter, f.quotes}; }
+  static RecordSyntax Of(const FileFormat& f) { return RecordSyntax{f.delimiter, f.quotes, f.comment}; }
   bool blank() const { return delimiter == ' '; }
   bool separates(char c) const { return blank() ? (c == ' ' || c == '\t') : c == delimiter; }
+  // Whether the quote at data[i] opens a field of the record that starts at
+  // recordStart: it is the record's first byte or follows a delimiter (with
+  // blanks: a blank). Anywhere else a quote is an ordinary character.
+  bool opensField(std::string_view data, std::size_t i, std::size_t recordStart) const {
+    return i == recordStart || separates(data[i - 1]);
+  }
 };
 
 // The end of the record that starts at data[from]: textEnd is where its text
@@ -49,6 +59,22 @@ inline std::uint64_t RecordLines(const RecordEnd& end, std::string_view text) {
 // A record whose first non-blank characters are mark (a comment mark such
 // as "#"): copied by a run as it is. Never for an empty mark.
 bool IsCommentRecord(std::string_view record, std::string_view mark);
+
+// For each offset (ascending) into data, a whole input of n bytes: the first
+// record start at or after it (n: none) and the input lines before that
+// start. A line end inside a quoted field starts no record but counts as a
+// line. Jumps from quote to quote, counting line ends in bulk between them.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStartsAt(std::string_view data,
+                                                                   const std::vector<std::uint64_t>& offsets,
+                                                                   const RecordSyntax& syntax);
+
+// The first line start at or after offset in data, a whole input (its size
+// when none): a record start when no quotes are read.
+std::size_t LineStartAt(std::string_view data, std::size_t offset);
+
+// Line ends of data within [a, b): a CR LF once (by its LF), a CR as the last
+// byte of data once.
+std::uint64_t CountLineEnds(std::string_view data, std::size_t a, std::size_t b);
 
 // The largest prefix of data that ends at the end of a complete record,
 // looking from a record start; 0 when there is none. A CR as the very last

@@ -451,24 +451,6 @@ py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs 
 
 // A byte range of a file (whole records) converted into its own output file,
 // the bytes moved by the kernel rather than through Python: Dask's blocks.
-// Line ends of d[0, n) within [a, b): a CR LF once, by its LF.
-std::uint64_t CountLineEnds(const char* d, std::size_t n, std::size_t a, std::size_t b) {
-  std::uint64_t c = 0;
-  // Counted in 64-byte pieces of a plain loop, which the compiler turns into
-  // vector compares: lines are short, a call per line is not.
-  std::size_t i = a;
-  for (; i + 64 <= b; i += 64) {
-    unsigned piece = 0;
-    for (std::size_t j = 0; j < 64; ++j) piece += d[i + j] == '\n';
-    c += piece;
-  }
-  for (; i < b; ++i) c += d[i] == '\n';
-  for (const char* p = d + a; p < d + b && (p = static_cast<const char*>(std::memchr(p, '\r', d + b - p))); ++p) {
-    if (p + 1 == d + n || p[1] != '\n') ++c;
-  }
-  return c;
-}
-
 // A file mapped read-only for one look over it; empty when it cannot be.
 class MappedFile {
  public:
@@ -501,22 +483,11 @@ class MappedFile {
   bool opened_ = false;
 };
 
-// The first line start at or after o within d[0, end) of a file of n bytes:
-// o itself just after a line end, else just past the next line end; none
-// when no line end follows o before end.
-std::optional<std::size_t> LineStartFrom(const char* d, std::size_t n, std::size_t o, std::size_t end) {
-  if (o == 0 || d[o - 1] == '\n' || (d[o - 1] == '\r' && (o == n || d[o] != '\n'))) return o;
-  const char* textEnd = nullptr;
-  const char* next = nullptr;
-  if (!convert::FindLineEnd(d + o, d + end, textEnd, next)) return std::nullopt;
-  return static_cast<std::size_t>(next - d);
-}
-
 // The lines of path before byte start (which begins a record).
 std::uint64_t LinesBefore(const std::string& path, std::uint64_t start) {
   const MappedFile f(path);
   if (start > f.size()) return 0;
-  return CountLineEnds(f.data(), f.size(), 0, static_cast<std::size_t>(start));
+  return convert::CountLineEnds(std::string_view(f.data(), f.size()), 0, static_cast<std::size_t>(start));
 }
 
 // Converts bytes [start, end) of path, which begin and end at records, into
@@ -563,7 +534,7 @@ std::uint64_t LineStartAt(const std::string& path, std::uint64_t offset) {
   const MappedFile f(path);
   if (!f.opened()) throw std::runtime_error("cannot read " + path);
   if (offset >= f.size()) return f.size();
-  return LineStartFrom(f.data(), f.size(), static_cast<std::size_t>(offset), f.size()).value_or(f.size());
+  return convert::LineStartAt(std::string_view(f.data(), f.size()), static_cast<std::size_t>(offset));
 }
 
 // Where the records of path start for a run with options (the first
@@ -682,75 +653,27 @@ py::dict ConvertFile(const std::string& path, const std::string& direction, std:
   return summary;
 }
 
-// For each offset, the first record start at or after it, and the lines of
-// the file before that start (a line end inside a quoted field starts no
-// record but counts as a line). The file is mapped and read by jumps: from
-// quote to quote when quotes are on, line ends counted in bulk between them,
-// record starts looked for only at the offsets.
+// For each offset, the first record start at or after it (UINT64_MAX:
+// none), and the lines of the file before that start, as the core's record
+// walk has them (quotes, comments and the delimiter of options).
 std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::string& path,
-                                                                 std::vector<std::uint64_t> offsets, bool quotes,
-                                                                 const std::string& delimiter) {
+                                                                 std::vector<std::uint64_t> offsets,
+                                                                 const std::string& direction, py::kwargs options) {
   CheckedPath(path);
   std::sort(offsets.begin(), offsets.end());
-  cli::FileRunOptions run;
-  run.delimiter = delimiter;
-  const auto format = cli::FileFormatOf(run);
-  if (!format) throw py::value_error(format.error());
-  const convert::RecordSyntax syntax{format->delimiter, quotes};
+  const cli::FileRunOptions run = OptionsOf(direction, options, path);
+  const convert::FileFormat format =
+      run.direction == cli::Direction::ToUtm ? cli::GeoToUtmOptions(run).format : cli::UtmToGeoOptions(run).format;
   py::gil_scoped_release release;
   const MappedFile file(path);
   if (!file.opened()) throw std::runtime_error("cannot read " + path);
-  const char* const d = file.data();
-  const std::size_t n = file.size();
-  if (d) ::madvise(const_cast<char*>(d), n, MADV_SEQUENTIAL);
-  auto countLines = [d, n](std::size_t a, std::size_t b) { return CountLineEnds(d, n, a, b); };
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
-  std::uint64_t lines = 0;  // line ends before pos
-  std::size_t k = 0, pos = 0;
-  while (pos < n) {
-    // The unquoted span [pos, q): q is the next quote that opens a field.
-    std::size_t q = n;
-    if (quotes) {
-      for (const char* p = d + pos; p < d + n && (p = static_cast<const char*>(std::memchr(p, '"', d + n - p))); ++p) {
-        const std::size_t i = static_cast<std::size_t>(p - d);
-        if (i == 0 || syntax.separates(d[i - 1]) || d[i - 1] == '\n' || d[i - 1] == '\r') {
-          q = i;
-          break;
-        }
-      }
-    }
-    while (k < offsets.size() && offsets[k] <= q) {
-      const std::size_t o = std::max<std::size_t>(static_cast<std::size_t>(offsets[k]), pos);
-      const std::optional<std::size_t> found = LineStartFrom(d, n, o, q);
-      if (!found) break;  // no record starts in this span after o
-      const std::size_t start = *found;
-      lines += countLines(pos, start);
-      pos = start;
-      for (; k < offsets.size() && offsets[k] <= start; ++k) out.emplace_back(start < n ? start : UINT64_MAX, lines);
-    }
-    lines += countLines(pos, q);
-    pos = q;
-    if (q == n) break;
-    // The quoted field: to the quote that closes it ("" is one inside).
-    std::size_t i = q + 1, close = n;
-    for (;;) {
-      const char* p = static_cast<const char*>(std::memchr(d + i, '"', n - i));
-      if (!p) break;
-      const std::size_t c = static_cast<std::size_t>(p - d);
-      if (c + 1 < n && d[c + 1] == '"') {
-        i = c + 2;
-        continue;
-      }
-      close = c;
-      break;
-    }
-    const std::size_t after = close == n ? n : close + 1;
-    lines += countLines(q, after);
-    pos = after;
+  if (file.data()) ::madvise(const_cast<char*>(file.data()), file.size(), MADV_SEQUENTIAL);
+  auto starts = convert::RecordStartsAt(std::string_view(file.data(), file.size()), offsets,
+                                        convert::RecordSyntax::Of(format));
+  for (auto& [start, lines] : starts) {
+    if (start == file.size()) start = UINT64_MAX;
   }
-  // Offsets past the last record start: the file's end.
-  for (; k < offsets.size(); ++k) out.emplace_back(UINT64_MAX, lines);
-  return out;
+  return starts;
 }
 
 }  // namespace
@@ -776,8 +699,7 @@ PYBIND11_MODULE(_tarvola, m) {
       .def("commit", &JoinedOutput::Commit)
       .def("discard", &JoinedOutput::Discard);
   m.def("_line_start_at", &LineStartAt, py::arg("path"), py::arg("offset"));
-  m.def("_record_starts", &RecordStarts, py::arg("path"), py::arg("offsets"), py::arg("quotes"),
-        py::arg("delimiter"));
+  m.def("_record_starts", &RecordStarts, py::arg("path"), py::arg("offsets"), py::arg("direction"));
   py::list kinds;
   for (std::size_t k = 0; k < convert::kFindingKinds; ++k) {
     kinds.append(std::string(convert::KindWord(static_cast<convert::FindingKind>(k))));

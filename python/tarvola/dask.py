@@ -15,7 +15,7 @@ import tarvola
 from . import _tarvola
 
 
-def _cuts(path, size, block, options, head=0):
+def _cuts(path, size, block, options, head=0, direction="to-utm"):
     """Where the blocks are cut, and whether the cuts are record starts
     already. Without quotes a record is a line, so each block finds its own
     start from its offset; with quotes a line end may lie inside a quoted
@@ -24,7 +24,7 @@ def _cuts(path, size, block, options, head=0):
     offsets = [o for o in range(block, size, block) if o > head]
     if not options.get("quotes"):
         return [0] + offsets + [size], False
-    starts = _tarvola._record_starts(path, offsets, True, str(options.get("delimiter") or ","))
+    starts = _tarvola._record_starts(path, offsets, direction, **options)
     return [0] + [min(start, size) for start, _ in starts] + [size], True
 
 
@@ -93,7 +93,7 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
         # The header and the skipped records belong to the first block only;
         # the blocks after it find the fields the header names by number.
         head, columns = _tarvola._records_start(path, direction, **options)
-        cuts, exact = _cuts(path, size, block, options, head)
+        cuts, exact = _cuts(path, size, block, options, head, direction)
         folder = os.path.dirname(os.path.abspath(output))
         name = os.path.basename(output)
         parts = [os.path.join(folder, f".{name}.part-{os.getpid()}-{i:06d}") for i in range(len(cuts) - 1)]

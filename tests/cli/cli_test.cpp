@@ -380,6 +380,9 @@ TEST(Cli, FileFormatSettings) {
        "\"a\r\nb\",105,0\r\n\"c\",105,0\r\n\"d\",105,0\r\nx,y,z\r\n",
        "48,\"a\r\nb\",500000,0\r\n48,\"c\",500000,0\r\n48,\"d\",500000,0\r\n31,x,166021.443,0\r\n",
        {{5, "not-a-number"}}, -1, 5},
+      {"a comment holding a quote ends at its line end", {"to-utm", "--quotes", "--comment", "#"},
+       "# from the log,\"raw\r\n105,0\r\n16.37,48.21\r\n", "# from the log,\"raw\r\n48,500000,0,\r\n33,601779.329,5340548.617,\r\n",
+       {}, -1, 0, {"no line needs a look (3 lines)"}},
       {"a value that looks like an option is the value", {"to-utm", "--comment", "--"}, "-- x\r\n105,0\r\n",
        "-- x\r\n48,500000,0,\r\n", {}},
       // Options given beside --detect are kept, whatever detection sees.

@@ -138,14 +138,16 @@ def test_blocks_start_at_records_whatever_the_bytes(tmp_path):
     import random
     import re
     rng = random.Random(11)
-    pieces = ["13.4", "52.5", "x", ",", ";", " ", "\t", '"', '""', "\n", "\r", "\r\n", '"a\nb"', '"c,\r\nd"']
+    pieces = ["13.4", "52.5", "x", ",", ";", " ", "\t", '"', '""', "\n", "\r", "\r\n", '"a\nb"', '"c,\r\nd"', "#",
+              '\n# a,"b\n']
     path = tmp_path / "r.csv"
     for trial in range(300):
         data = "".join(rng.choice(pieces) for _ in range(rng.randint(1, 80))).encode()
         path.write_bytes(data)
-        for options in (dict(quotes=True), dict(quotes=True, delimiter="blank"), dict(delimiter=";"), {}):
+        for options in (dict(quotes=True), dict(quotes=True, delimiter="blank"), dict(delimiter=";"), {},
+                        dict(quotes=True, comment="#")):
             whole, whole_findings = tarvola.convert_bytes(data, "to-utm", **options)
-            cuts, exact = tarvola.dask._cuts(str(path), len(data), rng.randint(1, 12), options)
+            cuts, exact = tarvola.dask._cuts(str(path), len(data), rng.randint(1, 12), options, 0, "to-utm")
             out, lines, end = b"", [], 0
             for i in range(len(cuts) - 1):
                 start, end = tarvola.dask._range(str(path), cuts, exact, i)
