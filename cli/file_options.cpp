@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "geodesy/constants.h"
+
 namespace tarvola::cli {
 namespace {
 
@@ -20,10 +22,11 @@ void AddFileOptions(CLI::App& c, FileRunOptions& run, Direction direction) {
       ->required();
   c.add_flag("--header", run.header, "The first line is a header, copied (\"Ignor 1st Row\")");
   c.add_flag("--lead", run.lead, "Each record starts with a point number or other field (\"Ignor 1st Field\")");
+  // The window's one box serves both directions, and so do both spellings.
   if (toUtm) {
-    c.add_flag("--lat-first", run.swapped, "Latitude comes before longitude (\"NE_(Lat Long)\")");
+    c.add_flag("--lat-first,--north-first", run.swapped, "Latitude comes before longitude (\"NE_(Lat Long)\")");
   } else {
-    c.add_flag("--north-first", run.swapped, "Northing comes before easting (\"NE_(Lat Long)\")");
+    c.add_flag("--north-first,--lat-first", run.swapped, "Northing comes before easting (\"NE_(Lat Long)\")");
   }
   c.add_flag("--dms", run.dms, "Degree-minute-second texts (DD-MM-SS.SSSS) instead of decimal degrees");
   if (toUtm) {
@@ -294,7 +297,7 @@ convert::Expected<FileRunOptions, std::string> WithDetected(const FileRunOptions
 std::optional<int> ForcedZone(std::string_view text) {
   if (!AllDigits(text) || text.size() > 2) return std::nullopt;
   const int z = std::stoi(std::string(text));
-  if (z < 1 || z > 60) return std::nullopt;
+  if (z < geodesy::FirstZone || z > geodesy::LastZone) return std::nullopt;
   return z;
 }
 

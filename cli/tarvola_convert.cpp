@@ -71,11 +71,13 @@ class ProgressLine {
       std::snprintf(line, sizeof line, "\r\033[K%.2f M points/s", rate / 1e6);
     }
     std::fputs(line, stderr);
+    std::fflush(stderr);  // no line end: shown only when flushed
     shown_ = true;
   }
   void Clear() {
     if (!shown_) return;
     std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
     shown_ = false;
   }
 

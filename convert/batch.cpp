@@ -335,7 +335,12 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   if (!head) return failed(head.error());
 
   auto made = makeConverter(InputStart{head->buf.size() > head->start, head->header});
-  if (!made) return failed(made.error());
+  if (!made) {
+    // What the records lack is said of the input, whatever its name.
+    BatchFailure f = made.error();
+    if (f.path.empty()) f.path = inputPath;
+    return failed(std::move(f));
+  }
   const RunFormat format = std::move(*made);
 
   ReportTally tally(settings);
@@ -455,7 +460,7 @@ Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const I
       if (!column->set()) continue;
       if (!ResolveColumn(*column, header, syntax, *field)) {
         return Fail(BatchFailure{.kind = BatchError::ColumnNotInHeader,
-                                 .detail = "\"" + column->name + "\"; the header's fields are " +
+                                 .detail = "\"" + column->name + "\"; its header's fields are " +
                                            HeaderFieldNames(header, syntax)});
       }
     }

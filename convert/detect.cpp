@@ -12,6 +12,7 @@
 
 #include "convert/field_read.h"
 #include "convert/record_syntax.h"
+#include "geodesy/constants.h"
 #include "textformat/angle_forms.h"
 #include "textformat/number_text.h"
 
@@ -425,14 +426,14 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     auto east = findName(EastName), north = findName(NorthName);
     if (!east) east = findName([](std::string_view k) { return k == "x"; });
     if (!north) north = findName([](std::string_view k) { return k == "y"; });
-    const bool named = east && north && GridFit(data, *east, decimalComma, 100000, 900000) >= enough &&
-                       GridFit(data, *north, decimalComma, 0, 10000000) >= enough;
+    const bool named = east && north && GridFit(data, *east, decimalComma, geodesy::MinEasting, geodesy::MaxEasting) >= enough &&
+                       GridFit(data, *north, decimalComma, geodesy::MinNorthing, geodesy::MaxNorthing) >= enough;
     if (!named) {
       east.reset();
       north.reset();
       for (std::size_t c = 0; c + 1 < width && !east; ++c) {
-        if (GridFit(data, c, decimalComma, 100000, 900000) >= enough &&
-            GridFit(data, c + 1, decimalComma, 0, 10000000) >= enough) {
+        if (GridFit(data, c, decimalComma, geodesy::MinEasting, geodesy::MaxEasting) >= enough &&
+            GridFit(data, c + 1, decimalComma, geodesy::MinNorthing, geodesy::MaxNorthing) >= enough) {
           east = c;
           north = c + 1;
         }

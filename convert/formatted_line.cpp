@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
@@ -187,8 +188,8 @@ GridValues ReadGrid(const FormattedLine& f, const Coordinates& c) {
   g.latDeg = RadToDeg(ll.lat);
   CheckUtmValues(g.check, g.x, g.y, z.zone, g.latDeg, g.lonDeg);
   if (z.band != 0) {
-    const double south = -80.0 + 8.0 * static_cast<double>(kBands.find(z.band));
-    const double north = z.band == 'X' ? 84.0 : south + 8.0;
+    const double south = geodesy::UtmSouthLimitDeg + 8.0 * static_cast<double>(kBands.find(z.band));
+    const double north = z.band == 'X' ? geodesy::UtmNorthLimitDeg : south + 8.0;
     const bool inside = g.latDeg >= south && (z.band == 'X' ? g.latDeg <= north : g.latDeg < north);
     if (!inside) g.check.add(FindingKind::OutsideUtm, S::LatitudeBand, g.latDeg);
   }

@@ -21,6 +21,7 @@
 
 #include "convert/formatted_line.h"
 #include "convert/record_syntax.h"
+#include "geodesy/constants.h"
 #include "convert/report.h"
 #include "textformat/number_text.h"
 #include "ui/box_text.h"
@@ -221,7 +222,7 @@ HeldFormat FormatDialog::held() const {
   f.utf8Degree = utf8_->isChecked();
   bool zoneOk = false;
   const int zone = zone_->text().trimmed().toInt(&zoneOk);
-  f.zone = zoneOk && zone >= 1 && zone <= 60 ? zone : 0;
+  f.zone = zoneOk && zone >= geodesy::FirstZone && zone <= geodesy::LastZone ? zone : 0;
   f.exceptions = exceptions_->isChecked() && f.zone == 0;
   f.hemisphereField = hemisphereField_->isChecked();
   if (f.first.set() && !zoneColumn_->text().trimmed().isEmpty()) f.zoneColumn = ColumnOf(zoneColumn_->text());

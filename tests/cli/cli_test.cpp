@@ -383,6 +383,9 @@ TEST(Cli, FileFormatSettings) {
       {"a comment holding a quote ends at its line end", {"to-utm", "--quotes", "--comment", "#"},
        "# from the log,\"raw\r\n105,0\r\n16.37,48.21\r\n", "# from the log,\"raw\r\n48,500000,0,\r\n33,601779.329,5340548.617,\r\n",
        {}, -1, 0, {"no line needs a look (3 lines)"}},
+      // The window's one order box: both spellings in both directions.
+      {"to-utm --north-first", {"to-utm", "--north-first"}, "0,105\r\n", "48,0,500000,\r\n", {}},
+      {"to-geo --lat-first", {"to-geo", "--zone", "48", "--lat-first"}, "0,500000\r\n", ", 0, 105,\r\n", {}},
       {"a value that looks like an option is the value", {"to-utm", "--comment", "--"}, "-- x\r\n105,0\r\n",
        "-- x\r\n48,500000,0,\r\n", {}},
       // Options given beside --detect are kept, whatever detection sees.
@@ -596,6 +599,9 @@ TEST(Cli, UsageErrorsAndPointStatuses) {
       // A zone that is not a UTM zone: its finding on line 0, and the summary says it.
       {{"to-geo", "--zone", "33.5", "a.csv"}, 3, "Report: the zone \"33.5\" is not a UTM zone; 1 of 1 line needs a look"},
       {{"to-geo", "--zone", "61", "a.csv"}, 3, "a.csv: outside-utm: the zone \"61\" is not a whole number from 1 to 60"},
+      // A failure names its input.
+      {{"to-utm", "--header", "--lon", "Lon", "--lat", "Lat", "a.csv"}, 1,
+       "The input file a.csv has no field \"Lon\"; its header's fields are \"1\", \"2\". Nothing was changed"},
   };
   for (const auto& c : cases) {
     std::string shown;

@@ -64,5 +64,20 @@ if [ -n "$convert" ]; then
     done
   done
   wait 2>/dev/null || true
+
+  # On a terminal the progress line shows while the run goes on (it has no
+  # line end, so only a flush puts it on the screen).
+  cat "$dir/pts.csv" "$dir/pts.csv" > "$dir/twice.csv"
+  script -qfec "'$convert' to-utm --threads 1 -o '$dir/twice_UTM.csv' '$dir/twice.csv'" /dev/null > "$dir/tty.txt" &
+  pid=$!
+  sleep 1.8
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the run for the progress line ended within 1.8 s: give it more points"
+    failed=1
+  elif ! grep -q 'points/s' "$dir/tty.txt"; then
+    echo "no progress on the terminal 1.8 s into the run: $(head -c 80 "$dir/tty.txt" | od -c | head -3)"
+    failed=1
+  fi
+  wait "$pid" || true
 fi
 exit $failed

@@ -268,8 +268,13 @@ def test_pandas_nullable_columns_read_na_as_nan():
     (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", output="x.csv"), ValueError, "output"),
     (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", help=True), ValueError, "help is not an option"),
     (lambda: tarvola.convert_file("pts.csv\x00x", "to-utm"), ValueError, "null byte"),
+    (lambda: tarvola.convert_bytes(b"x,y\n1,2\n", "to-utm", header=True, lon="Lon", lat="Lat"), RuntimeError,
+     'The input file <bytes> has no field "Lon"; its header\'s fields are "x", "y".'),
 ])
 def test_options_and_names_as_the_command_line_takes_them(call, error, says):
+    # (the order box under either name, in either direction, first)
+    assert tarvola.convert_bytes(b"0,105\r\n", "to-utm", north_first=True)[0] == b"48,0,500000,\r\n"
+    assert tarvola.convert_bytes(b"0,500000\r\n", "to-geo", zone=48, lat_first=True)[0] == b", 0, 105,\r\n"
     if error is None:
         assert call()[0] == says
     else:
