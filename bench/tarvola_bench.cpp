@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,14 +19,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/file_options.h"
-#include "cli/stop_signals.h"
-#include "convert/report_text.h"
 #include "convert/batch.h"
+#include "convert/report_text.h"
+#include "convert/run_options.h"
+#include "support/stop_signals.h"
 #include "geodesy/geodesy.h"
 
 namespace {
@@ -145,32 +147,62 @@ int Convert(int argc, char** argv) {
   const std::string direction = argv[2];
   if (direction != "geo-to-utm" && direction != "utm-to-geo") return Usage();
   const bool toUtm = direction == "geo-to-utm";
-  // The file run's options are tarvola-convert's own, from the same table.
-  CLI::App app{"Runs a file conversion and prints its time", "tarvola-bench convert " + direction};
-  tarvola::cli::FileRunOptions run;
-  tarvola::cli::AddFileOptions(app, run, toUtm ? tarvola::cli::Direction::ToUtm : tarvola::cli::Direction::ToGeo);
-  app.add_flag("--ignore-first-row", run.header, "Older name of --header");
-  app.add_flag("--ignore-first-field", run.lead, "Older name of --lead");
+  // The file run's options are tarvola-convert's own, from the core's table;
+  // a value is the argument after its option, whatever it looks like.
+  namespace convert = tarvola::convert;
+  convert::RunOptions run;
+  run.direction = toUtm ? convert::Direction::ToUtm : convert::Direction::ToGeo;
   std::size_t blockSize = 0;
   bool noChecks = false;
-  app.add_option("--block-size", blockSize, "Bytes per block (0: the default)");
-  app.add_flag("--no-checks", noChecks, "No run report at all, to measure its cost");
-  std::vector<std::string> args = tarvola::cli::MarkNegativeValues(argc - 2, argv + 2, tarvola::cli::ValueOptions(app));
-  std::vector<char*> pointers;
-  for (std::string& a : args) pointers.push_back(a.data());
-  try {
-    app.parse(static_cast<int>(pointers.size()), pointers.data());
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : Usage();
+  for (int i = 3; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.size() < 2 || a[0] != '-' || (a[1] != '-' && !std::isalpha(static_cast<unsigned char>(a[1])))) {
+      run.files.push_back(a);  // a file, "-", or a negative number where a value is not expected
+      continue;
+    }
+    std::optional<std::string> value;
+    std::string name = a.substr(a[1] == '-' ? 2 : 1);
+    if (const std::size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    // Older names, and the bench's own settings.
+    if (name == "ignore-first-row") name = "header";
+    if (name == "ignore-first-field") name = "lead";
+    if (name == "no-checks") {
+      noChecks = true;
+      continue;
+    }
+    const convert::RunOption* option = FindRunOption(run.direction, name);
+    const bool takesValue = name == "block-size" || (option && !option->flag);
+    if (takesValue && !value) {
+      if (i + 1 == argc) {
+        std::fprintf(stderr, "tarvola-bench: --%s needs a value\n", name.c_str());
+        return Usage();
+      }
+      value = argv[++i];
+    }
+    if (name == "block-size") {
+      const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), blockSize);
+      if (ec != std::errc() || end != value->data() + value->size()) return Usage();
+      continue;
+    }
+    if (!option) {
+      std::fprintf(stderr, "tarvola-bench: there is no option %s\n", a.c_str());
+      return Usage();
+    }
+    if (const auto wrong = convert::SetRunOption(run, option->name, value)) {
+      std::fprintf(stderr, "tarvola-bench: %s\n", wrong->c_str());
+      return Usage();
+    }
   }
-  tarvola::cli::UnmarkAll(run);
-  if (const auto wrong = tarvola::cli::CheckFileOptions(run); wrong || run.files.size() != 1) {
+  if (const auto wrong = convert::CheckRunOptions(run); wrong || run.files.size() != 1) {
     std::fprintf(stderr, "tarvola-bench: %s\n", wrong ? wrong->c_str() : "convert takes one FILE");
     return Usage();
   }
   const std::string path = run.files.front();
   tarvola::convert::BatchSettings settings;
-  settings.threads = *tarvola::cli::ThreadCount(run.threads);
+  settings.threads = *tarvola::convert::ThreadCount(run.threads);
   settings.blockSize = blockSize;
   settings.checkLines = !noChecks;
   if (run.output && *run.output == "-") {
@@ -179,17 +211,17 @@ int Convert(int argc, char** argv) {
     settings.outputPath = *run.output;
   }
   const bool report = run.report;
-  const tarvola::convert::GeoToUTMFileOptions geo = tarvola::cli::GeoToUtmOptions(run);
-  const tarvola::convert::UTMToGeoFileOptions utm = tarvola::cli::UtmToGeoOptions(run);
+  const tarvola::convert::GeoToUTMFileOptions geo = tarvola::convert::GeoToUtmOptions(run);
+  const tarvola::convert::UTMToGeoFileOptions utm = tarvola::convert::UtmToGeoOptions(run);
   // Every finding on stderr as it comes (input order), the path as given.
   if (report) {
     settings.findings = [&path](const tarvola::convert::Finding& f) {
       std::fprintf(stderr, "%s\n", tarvola::convert::ReportLine(path, f).c_str());
     };
   }
-  tarvola::cli::CatchStopSignals();
-  settings.progress = [](std::uint64_t, std::uint64_t, std::uint64_t) { return tarvola::cli::StopSignal() == 0; };
-  settings.stopRequested = [] { return tarvola::cli::StopSignal() != 0; };
+  tarvola::support::CatchStopSignals();
+  settings.progress = [](std::uint64_t, std::uint64_t, std::uint64_t) { return tarvola::support::StopSignal() == 0; };
+  settings.stopRequested = [] { return tarvola::support::StopSignal() != 0; };
   const auto start = std::chrono::steady_clock::now();
   const tarvola::convert::BatchResult r = toUtm
                                               ? tarvola::convert::ConvertFileGeoToUTM(path, geo, settings)
@@ -197,7 +229,7 @@ int Convert(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!r) {
     std::fprintf(stderr, "%s\n", tarvola::convert::DescribeFailure(r.error()).c_str());
-    if (const int sig = tarvola::cli::StopSignal()) tarvola::cli::EndBySignal(sig);
+    if (const int sig = tarvola::support::StopSignal()) tarvola::support::EndBySignal(sig);
     return 1;
   }
   if (report) std::fprintf(stderr, "%s\n", tarvola::convert::ReportSummary(r->report).c_str());

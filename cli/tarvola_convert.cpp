@@ -21,7 +21,7 @@
 
 #include "convert/report_text.h"
 #include "cli/file_options.h"
-#include "cli/stop_signals.h"
+#include "support/stop_signals.h"
 #include "convert/batch.h"
 #include "convert/detect.h"
 #include "convert/formatted_line.h"
@@ -94,7 +94,7 @@ using FileHead = convert::InputStart;
 std::optional<FileHead> ReadFileHead(const std::string& name, int fd) {
   const int in = fd >= 0 ? fd : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return std::nullopt;
-  FileHead h = convert::ReadInputStart(in, [] { return cli::StopSignal() != 0; });
+  FileHead h = convert::ReadInputStart(in, [] { return support::StopSignal() != 0; });
   if (fd < 0) ::close(in);
   return h;
 }
@@ -123,7 +123,7 @@ class Refeed {
         char buf[1 << 16];
         for (;;) {
           const ssize_t n = ::read(from, buf, sizeof buf);
-          if (n < 0 && errno == EINTR && cli::StopSignal() == 0) continue;
+          if (n < 0 && errno == EINTR && support::StopSignal() == 0) continue;
           if (n <= 0 || !send(buf, static_cast<std::size_t>(n))) break;
         }
       }
@@ -156,7 +156,7 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
         continue;
       }
       if (stdinInput) refeed.emplace(head->bytes, 0);
-      auto detected = cli::WithDetected(given, convert::PrintableName(name), *head);
+      auto detected = convert::WithDetected(given, convert::PrintableName(name), *head);
       if (!detected) {
         std::fprintf(stderr, "tarvola-convert: %s\n", detected.error().c_str());
         failed = true;
@@ -165,7 +165,7 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
       run = *detected;
     }
     convert::BatchSettings settings;
-    settings.threads = *cli::ThreadCount(run.threads);
+    settings.threads = *convert::ThreadCount(run.threads);
     if (stdinInput) settings.inputFd = refeed ? refeed->fd() : 0;
     if (run.output && *run.output == "-") {
       settings.outputFd = 1;
@@ -174,11 +174,11 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
     } else if (stdinInput) {
       settings.outputFd = 1;
     }
-    settings.stopRequested = [] { return cli::StopSignal() != 0; };
+    settings.stopRequested = [] { return support::StopSignal() != 0; };
     ProgressLine progress(::isatty(2) == 1 && !run.quiet);
     settings.progress = [&progress](std::uint64_t done, std::uint64_t total, std::uint64_t records) {
       progress.Show(done, total, records);
-      return cli::StopSignal() == 0;
+      return support::StopSignal() == 0;
     };
     std::uint64_t listed = 0;
     if (!run.quiet) {
@@ -192,10 +192,10 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
       };
     }
     const std::string inputPath = stdinInput ? "standard input" : name;
-    convert::BatchResult r = toUtm ? convert::ConvertFileGeoToUTM(inputPath, cli::GeoToUtmOptions(run), settings)
-                                   : convert::ConvertFileUTMToGeo(inputPath, cli::UtmToGeoOptions(run), settings);
+    convert::BatchResult r = toUtm ? convert::ConvertFileGeoToUTM(inputPath, convert::GeoToUtmOptions(run), settings)
+                                   : convert::ConvertFileUTMToGeo(inputPath, convert::UtmToGeoOptions(run), settings);
     progress.Clear();
-    if (const int sig = cli::StopSignal()) cli::EndBySignal(sig);
+    if (const int sig = support::StopSignal()) support::EndBySignal(sig);
     if (!r) {
       convert::BatchFailure f = r.error();
       if (f.path.empty()) f.path = settings.outputFd >= 0 ? "standard output" : name;
@@ -439,13 +439,13 @@ int main(int argc, char** argv) {
   for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone, &pointForm, &pointForcedZone}) cli::Unmark(*s);
 
   if (*pointUtm) {
-    const auto form = cli::PointForm(pointForm.empty() && pointDms ? "dms" : pointForm);
+    const auto form = convert::PointForm(pointForm.empty() && pointDms ? "dms" : pointForm);
     if (!form || (pointDms && !pointForm.empty() && pointForm != "dms")) {
       std::fprintf(stderr, "tarvola-convert: --form takes decimal, dms, dms-any, ddmm or ddmmss\n"
                            "Run 'tarvola-convert point to-utm --help' for the options.\n");
       return kUsage;
     }
-    const auto forced = pointForcedZone.empty() ? std::optional<int>(0) : cli::ForcedZone(pointForcedZone);
+    const auto forced = pointForcedZone.empty() ? std::optional<int>(0) : convert::ForcedZone(pointForcedZone);
     if (!forced || (pointExceptions && *forced != 0)) {
       std::fprintf(stderr, "tarvola-convert: --zone takes a whole zone number from 1 to 60, and not with "
                            "--exceptions\nRun 'tarvola-convert point to-utm --help' for the options.\n");
@@ -489,7 +489,7 @@ int main(int argc, char** argv) {
     return DetectFiles(detectFiles, detectDirection);
   }
   const cli::FileRunOptions& run = *toUtm ? utm : geo;
-  if (const auto wrong = cli::CheckFileOptions(run)) {
+  if (const auto wrong = convert::CheckRunOptions(run)) {
     std::fprintf(stderr, "tarvola-convert: %s\nRun 'tarvola-convert --help' for the options.\n", wrong->c_str());
     return kUsage;
   }
@@ -497,6 +497,6 @@ int main(int argc, char** argv) {
   // terminal sees each line as it comes.
   static char errorBuffer[1 << 16];
   std::setvbuf(stderr, errorBuffer, ::isatty(2) == 1 ? _IOLBF : _IOFBF, sizeof errorBuffer);
-  cli::CatchStopSignals();
+  support::CatchStopSignals();
   return RunFiles(run, toUtm->parsed());
 }

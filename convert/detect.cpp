@@ -473,7 +473,7 @@ std::string OptionsLine(const DetectedFormat& dt) {
   };
   if (f.delimiter != ',') {
     out += " --delimiter ";
-    out += f.delimiter == '\t' ? "tab" : f.delimiter == ' ' ? "blank" : quoted(std::string(1, f.delimiter));
+    out += f.delimiter == '\t' || f.delimiter == ' ' ? DelimiterName(f.delimiter) : quoted(DelimiterName(f.delimiter));
   }
   if (f.quotes) out += " --quotes";
   if (f.decimalComma) out += " --decimal-comma";
@@ -490,8 +490,7 @@ std::string OptionsLine(const DetectedFormat& dt) {
   column("--zone-column", f.zoneColumn);
   column("--hemisphere-column", f.hemisphereColumn);
   if (toUtm && f.form != NumberForm::Decimal) {
-    const char* forms[] = {"decimal", "dms", "dms-any", "ddmm", "ddmmss", "dms-fields"};
-    out += std::string(" --form ") + forms[static_cast<int>(f.form)];
+    out += " --form " + std::string(FormName(f.form));
   }
   return out;
 }

@@ -30,8 +30,6 @@ struct InputStart {
 // given, says no; without it the start ends there.
 InputStart ReadInputStart(int fd, const std::function<bool()>& stopRequested = {});
 
-enum class Direction { ToUtm, ToGeo };
-
 struct DetectedFormat {
   Direction direction = Direction::ToUtm;
   FileFormat format;

@@ -8,8 +8,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tarvola::convert {
+
+// Which way a file or a point is converted.
+enum class Direction { ToUtm, ToGeo };
 
 enum class NumberForm {
   Decimal,    // decimal degrees (the strict form of the report)
@@ -28,6 +32,21 @@ enum class BadLines {
   Copy,     // written as read (to-utm: behind an empty zone field)
   Stop,     // the file fails at that record
 };
+
+// The names the options give the forms, the delimiters and the bad-line
+// modes, each in one table for reading and writing them.
+inline constexpr std::string_view kFormNames[] = {"decimal", "dms", "dms-any", "ddmm", "ddmmss", "dms-fields"};
+inline constexpr std::string_view kBadLinesNames[] = {"convert", "empty", "copy", "stop"};
+inline std::string_view FormName(NumberForm f) { return kFormNames[static_cast<int>(f)]; }
+inline std::string_view BadLinesName(BadLines b) { return kBadLinesNames[static_cast<int>(b)]; }
+// "tab", "blank", or the delimiter itself.
+inline std::string DelimiterName(char d) { return d == '\t' ? "tab" : d == ' ' ? "blank" : std::string(1, d); }
+// The delimiter a name gives (",", ";", "|", "tab" or a tab, "blank"); 0 for none.
+inline char DelimiterNamed(std::string_view n) {
+  if (n == "," || n == ";" || n == "|") return n[0];
+  if (n == "tab" || n == "\t") return '\t';
+  return n == "blank" ? ' ' : '\0';
+}
 
 // A field chosen by its number (from 1) or by its header name.
 struct Column {

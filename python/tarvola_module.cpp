@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/file_options.h"
 #include "convert/batch.h"
+#include "convert/run_options.h"
 #include "convert/formatted_line.h"
 #include "convert/line_scan.h"
 #include "convert/record_syntax.h"
@@ -253,56 +253,37 @@ py::array_t<std::uint8_t> CheckUtm(Doubles easting, Doubles northing, Doubles zo
 
 // tarvola-convert's options from Python's keywords: the long option without
 // "--", "-" as "_"; True a flag, anything else its value.
-cli::FileRunOptions OptionsOf(const std::string& direction, const py::dict& options, const std::string& file) {
+convert::RunOptions OptionsOf(const std::string& direction, const py::dict& options, const std::string& file) {
   if (direction != "to-utm" && direction != "to-geo") throw py::value_error("direction is \"to-utm\" or \"to-geo\"");
-  const bool toUtm = direction == "to-utm";
-  std::vector<std::string> args = {"tarvola", direction};
+  convert::RunOptions run;
+  run.direction = direction == "to-utm" ? convert::Direction::ToUtm : convert::Direction::ToGeo;
+  run.files = {file};
   for (const auto& [key, value] : options) {
-    std::string name = py::str(key);
-    std::replace(name.begin(), name.end(), '_', '-');
-    if (py::isinstance<py::bool_>(value)) {
-      if (value.cast<bool>()) args.push_back("--" + name);
-      continue;
-    }
     if (value.is_none()) continue;
-    args.push_back("--" + name);
-    args.push_back(py::str(value));
+    const std::string name = py::str(key);
+    std::optional<std::string> text;
+    if (py::isinstance<py::bool_>(value)) {
+      text = value.cast<bool>() ? "true" : "false";
+    } else {
+      text = py::str(value).cast<std::string>();
+    }
+    if (const auto wrong = convert::SetRunOption(run, name, text)) throw py::value_error("tarvola options: " + *wrong);
   }
-  args.push_back(file);
-  CLI::App app;
-  cli::FileRunOptions run;
-  CLI::App* command = app.add_subcommand(direction);
-  cli::AddFileOptions(*command, run, toUtm ? cli::Direction::ToUtm : cli::Direction::ToGeo);
-  std::vector<char*> raw;
-  for (std::string& a : args) raw.push_back(a.data());
-  std::vector<std::string> marked = cli::MarkNegativeValues(static_cast<int>(raw.size()), raw.data(), cli::ValueOptions(app));
-  std::vector<char*> pointers;
-  for (std::string& a : marked) pointers.push_back(a.data());
-  try {
-    app.parse(static_cast<int>(pointers.size()), pointers.data());
-  } catch (const CLI::CallForHelp&) {
-    throw py::value_error("tarvola options: help is not an option; the options are tarvola-convert's");
-  } catch (const CLI::CallForAllHelp&) {
-    throw py::value_error("tarvola options: help_all is not an option; the options are tarvola-convert's");
-  } catch (const CLI::ParseError& e) {
-    throw py::value_error(std::string("tarvola options: ") + e.what());
-  }
-  cli::UnmarkAll(run);
-  if (const auto wrong = cli::CheckFileOptions(run)) throw py::value_error("tarvola options: " + *wrong);
+  if (const auto wrong = convert::CheckRunOptions(run)) throw py::value_error("tarvola options: " + *wrong);
   return run;
 }
 
 // detect=True: the options with what detection finds in the start of fd,
 // which is read from its start and left there.
-cli::FileRunOptions WithDetected(const cli::FileRunOptions& run, int fd, const std::string& name) {
+convert::RunOptions WithDetected(const convert::RunOptions& run, int fd, const std::string& name) {
   if (!run.detect) return run;
-  convert::Expected<cli::FileRunOptions, std::string> detected = run;
+  convert::Expected<convert::RunOptions, std::string> detected = run;
   {
     py::gil_scoped_release release;
     ::lseek(fd, 0, SEEK_SET);
     const convert::InputStart head = convert::ReadInputStart(fd);
     ::lseek(fd, 0, SEEK_SET);
-    detected = cli::WithDetected(run, name, head);
+    detected = convert::WithDetected(run, name, head);
   }
   if (!detected) throw std::runtime_error(detected.error());
   return *detected;
@@ -316,18 +297,18 @@ py::list FindingList(const std::vector<convert::Finding>& fs) {
   return out;
 }
 
-convert::BatchResult RunFile(const cli::FileRunOptions& run, const std::string& input, convert::BatchSettings s,
+convert::BatchResult RunFile(const convert::RunOptions& run, const std::string& input, convert::BatchSettings s,
                              std::vector<convert::Finding>& findings) {
-  s.threads = *cli::ThreadCount(run.threads);
+  s.threads = *convert::ThreadCount(run.threads);
   s.findings = [&findings](const convert::Finding& f) { findings.push_back(f); };
   // Ctrl-C stops the run as tarvola-convert's does: the earlier output kept,
   // no temporary file left; Raise then gives the KeyboardInterrupt.
   const InterruptWatch watch;
   s.progress = [&watch](std::uint64_t, std::uint64_t, std::uint64_t) { return !watch.interrupted(); };
   s.stopRequested = [&watch] { return watch.interrupted(); };
-  const bool toUtm = run.direction == cli::Direction::ToUtm;
-  return toUtm ? convert::ConvertFileGeoToUTM(input, cli::GeoToUtmOptions(run), s)
-               : convert::ConvertFileUTMToGeo(input, cli::UtmToGeoOptions(run), s);
+  const bool toUtm = run.direction == convert::Direction::ToUtm;
+  return toUtm ? convert::ConvertFileGeoToUTM(input, convert::GeoToUtmOptions(run), s)
+               : convert::ConvertFileUTMToGeo(input, convert::UtmToGeoOptions(run), s);
 }
 
 [[noreturn]] void Raise(const convert::BatchFailure& f) {
@@ -416,7 +397,7 @@ py::bytes MemoryFileBytes(int fd) {
 // in memory.
 py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs options) {
   if (options.contains("output")) throw py::value_error("convert_bytes returns its output: output is not an option");
-  cli::FileRunOptions run = OptionsOf(direction, options, "-");
+  convert::RunOptions run = OptionsOf(direction, options, "-");
   char* bytes = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) != 0) throw py::error_already_set();
@@ -425,7 +406,7 @@ py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs 
     // What detection would read of a pipe: the first bytes, and whether they are all.
     const convert::InputStart head{std::string(input.substr(0, convert::kDetectBytes)),
                                    input.size() < convert::kDetectBytes};
-    auto detected = cli::WithDetected(run, "<bytes>", head);
+    auto detected = convert::WithDetected(run, "<bytes>", head);
     if (!detected) throw std::runtime_error(detected.error());
     run = *detected;
   }
@@ -497,7 +478,7 @@ py::tuple ConvertRange(const std::string& path, std::uint64_t start, std::uint64
                        const std::string& direction, py::kwargs options) {
   CheckedPath(path);
   CheckedPath(output);
-  const cli::FileRunOptions run = OptionsOf(direction, options, "-");
+  const convert::RunOptions run = OptionsOf(direction, options, "-");
   std::vector<convert::Finding> findings;
   convert::BatchResult r = convert::Fail(convert::BatchFailure{});
   {
@@ -543,9 +524,9 @@ std::uint64_t LineStartAt(const std::string& path, std::uint64_t offset) {
 // number), for the blocks after the header.
 py::tuple RecordsStart(const std::string& path, const std::string& direction, py::kwargs options) {
   CheckedPath(path);
-  const cli::FileRunOptions run = OptionsOf(direction, options, path);
-  const bool toUtm = run.direction == cli::Direction::ToUtm;
-  const convert::FileFormat format = toUtm ? cli::GeoToUtmOptions(run).format : cli::UtmToGeoOptions(run).format;
+  const convert::RunOptions run = OptionsOf(direction, options, path);
+  const bool toUtm = run.direction == convert::Direction::ToUtm;
+  const convert::FileFormat format = toUtm ? convert::GeoToUtmOptions(run).format : convert::UtmToGeoOptions(run).format;
   convert::Expected<convert::RecordsStartAt, convert::BatchFailure> start = convert::RecordsStartAt{};
   {
     py::gil_scoped_release release;
@@ -621,7 +602,7 @@ py::dict ConvertFile(const std::string& path, const std::string& direction, std:
                      py::kwargs options) {
   CheckedPath(path);
   if (output) CheckedPath(*output);
-  cli::FileRunOptions run = OptionsOf(direction, options, path);
+  convert::RunOptions run = OptionsOf(direction, options, path);
   if (run.detect) {
     // A file that cannot be opened fails in the run, with the run's words.
     if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
@@ -661,9 +642,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::str
                                                                  const std::string& direction, py::kwargs options) {
   CheckedPath(path);
   std::sort(offsets.begin(), offsets.end());
-  const cli::FileRunOptions run = OptionsOf(direction, options, path);
+  const convert::RunOptions run = OptionsOf(direction, options, path);
   const convert::FileFormat format =
-      run.direction == cli::Direction::ToUtm ? cli::GeoToUtmOptions(run).format : cli::UtmToGeoOptions(run).format;
+      run.direction == convert::Direction::ToUtm ? convert::GeoToUtmOptions(run).format : convert::UtmToGeoOptions(run).format;
   py::gil_scoped_release release;
   const MappedFile file(path);
   if (!file.opened()) throw std::runtime_error("cannot read " + path);

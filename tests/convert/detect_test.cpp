@@ -2,10 +2,38 @@
 // files that read two ways saying so.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "convert/detect.h"
+#include "convert/run_options.h"
 
 namespace tarvola::convert {
 namespace {
+
+// A line of options as a shell splits it ('...' quoted, '\'' a quote).
+std::vector<std::string> ShellWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string w;
+  bool inWord = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ' ') {
+      if (inWord) words.push_back(w);
+      w.clear();
+      inWord = false;
+    } else if (line[i] == '\'') {
+      inWord = true;
+      for (++i; i < line.size() && line[i] != '\''; ++i) w += line[i];
+    } else if (line[i] == '\\' && i + 1 < line.size()) {
+      w += line[++i];
+      inWord = true;
+    } else {
+      w += line[i];
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(w);
+  return words;
+}
 
 TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
   const struct {
@@ -47,6 +75,25 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
       if (const std::size_t q = line.find(quoted); q != std::string::npos) line.replace(q, quoted.size(), n);
     }
     EXPECT_EQ(line, c.options) << c.what;
+    // The options line, read back as options, gives the format detected.
+    const std::vector<std::string> words = ShellWords(OptionsLine(*d.best));
+    RunOptions run;
+    run.direction = words[0] == "to-utm" ? Direction::ToUtm : Direction::ToGeo;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const RunOption* o = FindRunOption(run.direction, words[i].substr(2));
+      ASSERT_NE(o, nullptr) << words[i];
+      EXPECT_EQ(SetRunOption(run, o->name, o->flag ? std::nullopt : std::optional(words[++i])), std::nullopt);
+    }
+    const auto back = FileFormatOf(run);
+    ASSERT_TRUE(back) << c.what << ": " << back.error();
+    const FileFormat& f = d.best->format;
+    EXPECT_EQ(std::tie(back->delimiter, back->quotes, back->decimalComma, back->form, back->skip, back->comment,
+                       back->first.number, back->first.name, back->second.number, back->second.name,
+                       back->zoneColumn.number, back->zoneColumn.name),
+              std::tie(f.delimiter, f.quotes, f.decimalComma, f.form, f.skip, f.comment, f.first.number, f.first.name,
+                       f.second.number, f.second.name, f.zoneColumn.number, f.zoneColumn.name))
+        << c.what;
+    EXPECT_EQ(run.header, d.best->header) << c.what;
   }
 }
 
@@ -62,6 +109,36 @@ TEST(DetectFileFormat, SaysSoWhenAFileReadsTwoWays) {
   const std::string big = "lon,lat\n" + std::string(100, ' ') + "16.3,48.2\n16.4,48";
   const Detection cut = DetectFileFormat(big, false, std::nullopt);
   ASSERT_TRUE(cut.best) << cut.why;
+}
+
+}  // namespace
+}  // namespace tarvola::convert
+
+namespace tarvola::convert {
+namespace {
+
+TEST(RunOptionTable, NamesValuesAndWhatIsRefused) {
+  RunOptions run;
+  run.direction = Direction::ToGeo;
+  // Either spelling, "_" for "-", a flag with or without true/false.
+  EXPECT_EQ(SetRunOption(run, "lat_first", std::nullopt), std::nullopt);
+  EXPECT_TRUE(run.swapped);
+  EXPECT_EQ(SetRunOption(run, "north-first", "false"), std::nullopt);
+  EXPECT_FALSE(run.swapped);
+  EXPECT_EQ(SetRunOption(run, "zone", "33"), std::nullopt);
+  EXPECT_EQ(run.zone, std::optional<std::string>("33"));
+  const struct { const char* name; std::optional<std::string> value; const char* says; } refused[] = {
+      {"delimeter", ";", "there is no option delimeter; the options are header, lead, north-first"},
+      {"lon", "1", "there is no option lon"},  // to-utm's name
+      {"quotes", "yes", "--quotes is a flag: true or false"},
+      {"comment", std::nullopt, "--comment needs a value"},
+      {"delimiter", "", "--delimiter takes ',', ';', tab, '|' or blank, not \"\""},
+  };
+  for (const auto& r : refused) {
+    const auto wrong = SetRunOption(run, r.name, r.value);
+    ASSERT_TRUE(wrong) << r.name;
+    EXPECT_EQ(wrong->find(r.says), 0u) << *wrong;
+  }
 }
 
 }  // namespace

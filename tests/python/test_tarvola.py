@@ -266,7 +266,7 @@ def test_pandas_nullable_columns_read_na_as_nan():
     (lambda: tarvola.convert_bytes(b"-- x\r\n105,0\r\n", "to-utm", comment="--"), None, b"-- x\r\n48,500000,0,\r\n"),
     (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", delimiter=""), ValueError, "delimiter"),
     (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", output="x.csv"), ValueError, "output"),
-    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", help=True), ValueError, "help is not an option"),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", help=True), ValueError, "no option help; the options are"),
     (lambda: tarvola.convert_file("pts.csv\x00x", "to-utm"), ValueError, "null byte"),
     (lambda: tarvola.convert_bytes(b"x,y\n1,2\n", "to-utm", header=True, lon="Lon", lat="Lat"), RuntimeError,
      'The input file <bytes> has no field "Lon"; its header\'s fields are "x", "y".'),

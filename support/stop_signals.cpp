@@ -1,4 +1,4 @@
-#include "cli/stop_signals.h"
+#include "support/stop_signals.h"
 
 #include <signal.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-namespace tarvola::cli {
+namespace tarvola::support {
 namespace {
 
 volatile std::sig_atomic_t g_stopSignal = 0;
@@ -33,4 +33,4 @@ void EndBySignal(int sig) {
   std::_Exit(128 + sig);
 }
 
-}  // namespace tarvola::cli
+}  // namespace tarvola::support

@@ -3,11 +3,11 @@
 // program then ends by the signal, as the shell expects (status 128 + N).
 #pragma once
 
-namespace tarvola::cli {
+namespace tarvola::support {
 
 void CatchStopSignals();
 // The signal that came, 0 while none did.
 int StopSignal();
 [[noreturn]] void EndBySignal(int sig);
 
-}  // namespace tarvola::cli
+}  // namespace tarvola::support

@@ -1,0 +1,354 @@
+#include "convert/run_options.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <string>
+
+#include "geodesy/constants.h"
+
+namespace tarvola::convert {
+namespace {
+
+std::vector<RunOption> TableFor(Direction direction) {
+  const bool toUtm = direction == Direction::ToUtm;
+  using R = RunOptions;
+  std::vector<RunOption> t;
+  auto flag = [&t](std::string_view name, bool R::*m, std::string_view help, std::vector<std::string_view> aliases = {},
+                   std::string_view shortName = {}) {
+    t.push_back(RunOption{name, std::move(aliases), shortName, help, m, nullptr, nullptr});
+  };
+  auto text = [&t](std::string_view name, std::string R::*m, std::string_view help) {
+    t.push_back(RunOption{name, {}, {}, help, nullptr, m, nullptr});
+  };
+  auto optional = [&t](std::string_view name, std::optional<std::string> R::*m, std::string_view help,
+                       std::string_view shortName = {}) {
+    t.push_back(RunOption{name, {}, shortName, help, nullptr, nullptr, m});
+  };
+  flag("header", &R::header, "The first line is a header, copied (\"Ignor 1st Row\")");
+  flag("lead", &R::lead, "Each record starts with a point number or other field (\"Ignor 1st Field\")");
+  // The window's one box serves both directions, and so do both spellings.
+  if (toUtm) {
+    flag("lat-first", &R::swapped, "Latitude comes before longitude (\"NE_(Lat Long)\")", {"north-first"});
+  } else {
+    flag("north-first", &R::swapped, "Northing comes before easting (\"NE_(Lat Long)\")", {"lat-first"});
+  }
+  flag("dms", &R::dms, "Degree-minute-second texts (DD-MM-SS.SSSS) instead of decimal degrees");
+  if (toUtm) {
+    text("zone", &R::forcedZone,
+         "Project every point in this zone (1 to 60) instead of its own; points more than 9 degrees from its "
+         "central meridian are flagged outside-utm");
+    flag("exceptions", &R::exceptions,
+         "The standard exception zones: southwest Norway (32) and Svalbard (31, 33, 35, 37); without it every "
+         "point has the 6-degree zone of its longitude");
+    flag("hemisphere", &R::hemisphereField, "Write an N or S field after the zone");
+  } else {
+    optional("zone", &R::zone, "The points' UTM zone, as the window's zone box reads it (or --zone-column)");
+    flag("south", &R::south, "Northings carry the southern false northing");
+    text("zone-column", &R::zoneColumn,
+         "Each record's zone is in this field (number or header name): 33, 33N, 33 S or a band letter (33U)");
+    text("hemisphere-column", &R::hemisphereColumn, "Each record's hemisphere is in this field: N, S, North or South");
+  }
+  // The file format: each setting independent, unset the original reading.
+  text("delimiter", &R::delimiter, "Between fields: ',' (the default), ';', tab, '|' or blank (runs of spaces and tabs)");
+  flag("quotes", &R::quotes, "Fields may be quoted as in RFC 4180 (\"P 12, Nord\"); a quoted field may span lines");
+  flag("decimal-comma", &R::decimalComma,
+       "Coordinates are read and results written with ',' as the decimal mark (13,405); not with the ',' delimiter");
+  if (toUtm) {
+    text("lon", &R::first, "The longitude field: its number from 1, or its header name (with --header)");
+    text("lat", &R::second, "The latitude field, as --lon");
+  } else {
+    text("easting", &R::first, "The easting field: its number from 1, or its header name (with --header)");
+    text("northing", &R::second, "The northing field, as --easting");
+  }
+  text("form", &R::form,
+       toUtm ? "Number form of the coordinates: decimal (the default), dms (= --dms), dms-any "
+               "(-25 36 21.73, 52\u00b030'15.5\"N), ddmm (4453.5141N), ddmmss (264754.5), dms-fields (degrees, "
+               "minutes, seconds in three fields from --lon/--lat)"
+             : "How longitude and latitude are written: decimal (the default) or dms (= --dms)");
+  if (toUtm) {
+    flag("west-positive", &R::westPositive, "Longitudes count positive west");
+    flag("wrap-longitude", &R::wrapLongitude, "A longitude above 180 up to 360 is read less 360");
+  }
+  text("skip", &R::skip, "Copy the first N records as they are (before the header)");
+  text("comment", &R::comment, "Copy records that start with this text (#, %, //) as they are");
+  text("bad-lines", &R::badLines,
+       "Records whose coordinates cannot be read: convert (as read, the default), empty (result fields empty), "
+       "copy (as read), stop (the file fails)");
+  text("line-ends", &R::lineEnds, "Line ends written: crlf (the default) or lf");
+  flag("utf8", &R::utf8, "Write the degree sign as UTF-8 (reading takes both)");
+  flag("detect", &R::detect,
+       "Find the format in the file's first 64 KiB (delimiter, quotes, decimal comma, comments, header, the "
+       "coordinate fields and their form); options given beside it win");
+  optional("output", &R::output,
+           "Write the output here instead (one FILE only; also atomically); '-' writes standard output", "o");
+  text("threads", &R::threads,
+       "Threads to convert on: 0 (the default) is one per core for large inputs; never more than one per core, "
+       "nor more than the input has blocks");
+  flag("report", &R::report, "List every finding of the run report (default: the first 10)");
+  flag("quiet", &R::quiet, "Print only failures", {}, "q");
+  return t;
+}
+
+// "-" or "_" between words, any case of neither: the table's spelling.
+std::string OptionName(std::string_view name) {
+  std::string n(name);
+  std::replace(n.begin(), n.end(), '_', '-');
+  return n;
+}
+
+}  // namespace
+
+const std::vector<RunOption>& RunOptionTable(Direction direction) {
+  static const std::vector<RunOption> toUtm = TableFor(Direction::ToUtm), toGeo = TableFor(Direction::ToGeo);
+  return direction == Direction::ToUtm ? toUtm : toGeo;
+}
+
+const RunOption* FindRunOption(Direction direction, std::string_view name) {
+  for (const RunOption& o : RunOptionTable(direction)) {
+    if (o.name == name || (!o.shortName.empty() && o.shortName == name) ||
+        std::find(o.aliases.begin(), o.aliases.end(), name) != o.aliases.end()) {
+      return &o;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> SetRunOption(RunOptions& run, std::string_view given, std::optional<std::string> value) {
+  const std::string name = OptionName(given);
+  if (const RunOption* found = FindRunOption(run.direction, name)) {
+    const RunOption& o = *found;
+    if (o.flag) {
+      if (value && *value != "true" && *value != "false") return "--" + name + " is a flag: true or false";
+      run.*o.flag = !value || *value == "true";
+    } else if (!value) {
+      return "--" + name + " needs a value";
+    } else if (o.text == &RunOptions::delimiter && value->empty()) {
+      // Unset is the original ','; given empty, it names no delimiter.
+      return "--delimiter takes ',', ';', tab, '|' or blank, not \"\"";
+    } else if (o.text) {
+      run.*o.text = *value;
+    } else {
+      run.*o.optionalText = *value;
+    }
+    return std::nullopt;
+  }
+  std::string names;
+  for (const RunOption& o : RunOptionTable(run.direction)) names += (names.empty() ? "" : ", ") + std::string(o.name);
+  return "there is no option " + name + "; the options are " + names;
+}
+
+std::optional<std::string> CheckRunOptions(const RunOptions& run) {
+  if (run.output && run.output->empty()) return "-o/--output needs a file name ('-' for standard output)";
+  if (run.output && run.files.size() > 1) return "-o takes one FILE";
+  if (!ThreadCount(run.threads)) return "--threads takes a whole number of threads, not \"" + run.threads + "\"";
+  if (auto format = FileFormatOf(run); !format) return format.error();
+  return std::nullopt;
+}
+
+namespace {
+
+bool AllDigits(std::string_view t) {
+  if (t.empty()) return false;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+Column ColumnOf(const std::string& text) {
+  Column c;
+  if (AllDigits(text)) {
+    c.number = static_cast<std::size_t>(std::min<unsigned long long>(std::stoull(text.substr(0, 18)), 1u << 30));
+  } else {
+    c.name = text;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::optional<NumberForm> PointForm(std::string_view t) {
+  // Every form but the three fields, which one point does not have.
+  const auto* named = std::find(std::begin(kFormNames), std::end(kFormNames), t.empty() ? "decimal" : t);
+  if (named == std::end(kFormNames) || *named == FormName(NumberForm::DmsFields)) return std::nullopt;
+  return static_cast<NumberForm>(named - std::begin(kFormNames));
+}
+
+Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
+  const bool toUtm = run.direction == Direction::ToUtm;
+  FileFormat f;
+  f.delimiter = run.delimiter.empty() ? ',' : DelimiterNamed(run.delimiter);
+  if (f.delimiter == '\0') return Fail("--delimiter takes ',', ';', tab, '|' or blank, not \"" + run.delimiter + "\"");
+  f.quotes = run.quotes;
+  f.decimalComma = run.decimalComma;
+  if (f.decimalComma && f.delimiter == ',') return Fail("--decimal-comma needs another --delimiter than ','");
+  const char* firstName = toUtm ? "--lon" : "--easting";
+  const char* secondName = toUtm ? "--lat" : "--northing";
+  if (run.first.empty() != run.second.empty()) {
+    return Fail(std::string(firstName) + " and " + secondName + " are given together");
+  }
+  if (!run.first.empty()) {
+    if (run.lead || run.swapped) {
+      return Fail(std::string(firstName) + "/" + secondName + " do not combine with --lead, " +
+                  (toUtm ? "--lat-first" : "--north-first"));
+    }
+    if ((AllDigits(run.first) && ColumnOf(run.first).number == 0) ||
+        (AllDigits(run.second) && ColumnOf(run.second).number == 0)) {
+      return Fail("field numbers start at 1");
+    }
+    f.first = ColumnOf(run.first);
+    f.second = ColumnOf(run.second);
+    for (const Column* c : {&f.first, &f.second}) {
+      if (c->number == 0 && !run.header) {
+        return Fail("a field named \"" + c->name + "\" needs --header (or give its number from 1)");
+      }
+    }
+  }
+  const std::string form = run.form.empty() && run.dms ? "dms" : run.form;
+  if (run.dms && !run.form.empty() && run.form != "dms") return Fail("--dms is --form dms: give one of them");
+  // to-geo writes decimal or dms; to-utm reads every form.
+  const auto* named = std::find(std::begin(kFormNames), std::end(kFormNames), form.empty() ? "decimal" : form);
+  const auto index = named - std::begin(kFormNames);
+  if (named != std::end(kFormNames) && (toUtm || index <= static_cast<int>(NumberForm::Dms))) {
+    f.form = static_cast<NumberForm>(index);
+    if (f.form == NumberForm::DmsFields && run.first.empty()) {
+      return Fail("--form dms-fields needs --lon and --lat (the degrees fields)");
+    }
+  } else {
+    return Fail("--form takes " + std::string(toUtm ? "decimal, dms, dms-any, ddmm, ddmmss or dms-fields"
+                                                    : "decimal or dms (how the results are written)") +
+                ", not \"" + form + "\"");
+  }
+  f.westPositive = run.westPositive;
+  f.wrapLongitude = run.wrapLongitude;
+  if (!run.skip.empty()) {
+    if (!AllDigits(run.skip)) return Fail("--skip takes a whole number of records, not \"" + run.skip + "\"");
+    f.skip = static_cast<std::size_t>(std::stoull(run.skip.substr(0, 18)));
+  }
+  f.comment = run.comment;
+  const auto* mode =
+      std::find(std::begin(kBadLinesNames), std::end(kBadLinesNames), run.badLines.empty() ? "convert" : run.badLines);
+  if (mode != std::end(kBadLinesNames)) {
+    f.badLines = static_cast<BadLines>(mode - std::begin(kBadLinesNames));
+  } else {
+    return Fail("--bad-lines takes convert, empty, copy or stop, not \"" + run.badLines + "\"");
+  }
+  if (run.lineEnds.empty() || run.lineEnds == "crlf") {
+    f.lfLineEnds = false;
+  } else if (run.lineEnds == "lf") {
+    f.lfLineEnds = true;
+  } else {
+    return Fail("--line-ends takes crlf or lf, not \"" + run.lineEnds + "\"");
+  }
+  f.utf8Degree = run.utf8;
+  if (toUtm) {
+    if (!run.forcedZone.empty()) {
+      const auto z = ForcedZone(run.forcedZone);
+      if (!z) return Fail("--zone takes a whole zone number from 1 to 60, not \"" + run.forcedZone + "\"");
+      if (run.exceptions) return Fail("--exceptions does not combine with --zone");
+      f.zone = *z;
+    }
+    f.exceptions = run.exceptions;
+    f.hemisphereField = run.hemisphereField;
+  } else {
+    if (!run.zoneColumn.empty() && run.zone) return Fail("give --zone or --zone-column, not both");
+    if (run.zoneColumn.empty() && !run.zone) return Fail("--zone (or --zone-column) is required");
+    if ((!run.zoneColumn.empty() || !run.hemisphereColumn.empty()) && run.first.empty()) {
+      return Fail("--zone-column and --hemisphere-column need --easting and --northing");
+    }
+    for (const auto& [text, column] : {std::pair{&run.zoneColumn, &f.zoneColumn},
+                                       std::pair{&run.hemisphereColumn, &f.hemisphereColumn}}) {
+      if (text->empty()) continue;
+      if (AllDigits(*text) && ColumnOf(*text).number == 0) return Fail("field numbers start at 1");
+      *column = ColumnOf(*text);
+      if (column->number == 0 && !run.header) {
+        return Fail("a field named \"" + column->name + "\" needs --header (or give its number from 1)");
+      }
+    }
+  }
+  return f;
+}
+
+void ApplyDetected(RunOptions& run, const DetectedFormat& d) {
+  const FileFormat& f = d.format;
+  if (run.delimiter.empty() && f.delimiter != ',') run.delimiter = DelimiterName(f.delimiter);
+  run.quotes = run.quotes || f.quotes;
+  run.decimalComma = run.decimalComma || f.decimalComma;
+  if (run.comment.empty()) run.comment = f.comment;
+  if (run.skip.empty() && f.skip) run.skip = std::to_string(f.skip);
+  run.header = run.header || d.header;
+  auto text = [](const Column& c) { return c.number ? std::to_string(c.number) : c.name; };
+  if (run.first.empty() && run.second.empty() && !run.lead && !run.swapped) {
+    run.first = text(f.first);
+    run.second = text(f.second);
+  }
+  if (run.direction == Direction::ToUtm && run.form.empty() && !run.dms && f.form != NumberForm::Decimal) {
+    run.form = FormName(f.form);
+  }
+  if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty() && f.zoneColumn.set()) {
+    run.zoneColumn = text(f.zoneColumn);
+  }
+  if (run.direction == Direction::ToGeo && run.hemisphereColumn.empty() && f.hemisphereColumn.set() && !run.south) {
+    run.hemisphereColumn = text(f.hemisphereColumn);
+  }
+}
+
+Expected<RunOptions, std::string> WithDetected(const RunOptions& run, const std::string& name,
+                                                            const InputStart& head) {
+  const Detection d = DetectFileFormat(
+      head.bytes, head.complete, run.direction);
+  if (!d.best) return Fail("the format of " + name + " was not found: " + d.why);
+  if (d.other) {
+    return Fail(name + " reads two ways; give the fields:\n  " + OptionsLine(*d.best) + "\n  " +
+                         OptionsLine(*d.other));
+  }
+  RunOptions detected = run;
+  ApplyDetected(detected, *d.best);
+  if (const auto wrong = CheckRunOptions(detected)) {
+    return Fail(name + ": the detected format does not fit the options given: " + *wrong);
+  }
+  return detected;
+}
+
+std::optional<int> ForcedZone(std::string_view text) {
+  if (!AllDigits(text) || text.size() > 2) return std::nullopt;
+  const int z = std::stoi(std::string(text));
+  if (z < geodesy::FirstZone || z > geodesy::LastZone) return std::nullopt;
+  return z;
+}
+
+std::optional<unsigned> ThreadCount(std::string_view text) {
+  if (text.empty()) return 0u;
+  unsigned long long n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n > std::numeric_limits<unsigned>::max() ? n : n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return static_cast<unsigned>(std::min<unsigned long long>(n, std::numeric_limits<unsigned>::max()));
+}
+
+GeoToUTMFileOptions GeoToUtmOptions(const RunOptions& run) {
+  GeoToUTMFileOptions o;
+  o.ignoreFirstRow = run.header;
+  o.skipLead = run.lead;
+  o.latFirst = run.swapped;
+  o.format = *FileFormatOf(run);
+  o.dms = o.format.form == NumberForm::Dms;
+  return o;
+}
+
+UTMToGeoFileOptions UtmToGeoOptions(const RunOptions& run) {
+  UTMToGeoFileOptions o;
+  o.ignoreFirstRow = run.header;
+  o.skipLead = run.lead;
+  o.northFirst = run.swapped;
+  o.format = *FileFormatOf(run);
+  o.dms = o.format.form == NumberForm::Dms;
+  o.south = run.south;
+  o.zoneText = run.zone.value_or("");
+  o.decimalSeparator = ".";
+  return o;
+}
+
+}  // namespace tarvola::convert
