@@ -142,7 +142,7 @@ class Refeed {
 };
 
 int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
-  bool failed = false, flagged = false;
+  bool failed = false, flagged = false, usage = false;
   for (const std::string& name : given.files) {
     const bool stdinInput = name == "-";
     cli::FileRunOptions run = given;
@@ -158,7 +158,11 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
       if (stdinInput) refeed.emplace(head->bytes, 0);
       auto detected = convert::WithDetected(given, convert::PrintableName(name), *head);
       if (!detected) {
-        std::fprintf(stderr, "tarvola-convert: %s\n", detected.error().c_str());
+        std::fprintf(stderr, "tarvola-convert: %s\n", detected.error().why.c_str());
+        if (detected.error().usage) {
+          std::fprintf(stderr, "Run 'tarvola-convert --help' for the options.\n");
+          usage = true;
+        }
         failed = true;
         continue;
       }
@@ -214,7 +218,7 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
     std::fprintf(stderr, "Summary for %s. %s\n", convert::PrintableName(name).c_str(),
                  convert::ReportSummary(r->report).c_str());
   }
-  return failed ? kFailed : flagged ? kFindings : kWritten;
+  return usage ? kUsage : failed ? kFailed : flagged ? kFindings : kWritten;
 }
 
 // Whether what was printed on standard output reached it: a full disk or a

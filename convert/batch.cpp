@@ -59,7 +59,7 @@ struct RunFormat {
   std::optional<Finding> runFinding;  // about the run as a whole (line 0)
   // With a format: the output's header line for the input's, and the kinds
   // that stop the run (BadLines::Stop).
-  std::function<std::string(std::string_view header)> header;
+  std::function<std::string(std::string_view header, bool rename)> header;
   KindSet stopKinds = 0;
 };
 
@@ -73,6 +73,7 @@ struct InputHead {
   std::string header;
   std::vector<std::string> copied;  // skipped and comment records before the header (formats)
   std::uint64_t lines = 0;          // the input lines these and the header take (formats)
+  std::uint64_t headerLine = 1;     // the input line the header starts on
 };
 
 // Reads until a byte order mark can be told from the text, notes it, and
@@ -126,6 +127,7 @@ Expected<InputHead, BatchFailure> ReadFormattedHead(InputFile& input, const std:
     const std::string_view record(h.buf.data() + h.start, end.textEnd - h.start);
     const bool copy = skipped < format.skip || IsCommentRecord(record, format.comment);
     if (!copy && !ignoreFirstRow) break;
+    if (!copy) h.headerLine = h.lines + 1;
     h.lines += RecordLines(end, record);
     if (copy) {
       ++skipped;
@@ -202,12 +204,12 @@ class ReportTally {
     if (f.subject == FindingSubject::Zone) counts_.runZone = f.text;
     if (sink_) sink_(f);
   }
-  void Header(const std::string& header) {
+  void Header(const std::string& header, std::uint64_t line) {
     Count(Bit(FindingKind::HeaderIsData));
     ++counts_.flaggedLines;
     if (sink_) {
       Finding f;
-      f.line = 1;
+      f.line = line;
       f.kind = FindingKind::HeaderIsData;
       SetFindingText(f, header);
       sink_(f);
@@ -346,9 +348,8 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   ReportTally tally(settings);
   if (format.runFinding) tally.Run(*format.runFinding);
   // A header that reads as a clean point is most likely a point.
-  if (settings.checkLines && plan.ignoreFirstRow && !head->header.empty() && format.check(head->header) == 0) {
-    tally.Header(head->header);
-  }
+  const bool headerIsData = plan.ignoreFirstRow && !head->header.empty() && format.check(head->header) == 0;
+  if (settings.checkLines && headerIsData) tally.Header(head->header, head->headerLine);
   LineNumbering numbering;
   const std::uint64_t headLines = plan.format ? head->lines : plan.ignoreFirstRow ? 1 : 0;
   numbering.firstLine = headLines + 1;
@@ -377,7 +378,9 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
       start.append(copied);
       start.append(lineEnd);
     }
-    if (plan.ignoreFirstRow) start.append(format.header(head->header));
+    // A header that reads as a point keeps its own words: renaming its
+    // fields would overwrite what may be coordinates.
+    if (plan.ignoreFirstRow) start.append(format.header(head->header, !headerIsData));
   } else if (plan.ignoreFirstRow) {
     start.append(plan.headerPrefix);
     start.append(head->header);
@@ -466,7 +469,7 @@ Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const I
     }
   }
   RunFormat r = RunFormatFor(line);
-  r.header = [line](std::string_view h) { return line.Header(h); };
+  r.header = [line](std::string_view h, bool rename) { return line.Header(h, rename); };
   if (f.badLines == BadLines::Stop) {
     r.stopKinds = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms) | Bit(FindingKind::UnclosedQuote);
   }

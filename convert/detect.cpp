@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "convert/field_read.h"
@@ -207,7 +208,8 @@ InputStart ReadInputStart(int fd, const std::function<bool()>& stopRequested) {
   return s;
 }
 
-Detection DetectFileFormat(std::string_view head, bool complete, std::optional<Direction> direction) {
+Detection DetectFileFormat(std::string_view head, bool complete, std::optional<Direction> direction,
+                           const DetectGiven& given) {
   Detection d;
   if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
   // Records with quotes honoured (a quote only opens a field), the last one
@@ -226,8 +228,8 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   };
 
   // Comment lines: the mark most of them start with.
-  std::string comment;
-  {
+  std::string comment = given.comment.value_or("");
+  if (!given.comment) {
     std::map<std::string, std::size_t> marks;
     for (std::string_view r : records(RecordSyntax{})) {
       for (std::string_view m : {"#", "%", "//"}) {
@@ -262,7 +264,8 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   std::vector<std::string_view> bestRecords;
   std::pair<std::size_t, std::size_t> bestModal{0, 0};
   for (int i = 0; i < 5; ++i) {
-    const RecordSyntax s{Delims(i), quotesFor(Delims(i)), comment};
+    if (given.delimiter && *given.delimiter != Delims(i)) continue;
+    const RecordSyntax s{Delims(i), given.quotes || quotesFor(Delims(i)), comment};
     const std::vector<std::string_view> recs = records(s);
     std::vector<bool> isComment(recs.size());
     for (std::size_t k = 0; k < recs.size(); ++k) {
@@ -277,7 +280,8 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     }
   }
   if (bestModal.first < 2) {
-    d.why = "no delimiter gives the records two fields or more";
+    d.why = given.delimiter ? "the delimiter given does not give the records two fields or more"
+                            : "no delimiter gives the records two fields or more";
     return d;
   }
   DetectedFormat f;
@@ -289,6 +293,12 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   while (first < best.rows.size() && best.rows[first].size() != bestModal.first) ++first;
   // The engine counts every record before the header, comments too.
   f.format.skip = first > 0 && first < best.raw.size() ? best.raw[first] : 0;
+  if (given.skip) {
+    // The rows after the records given as skipped.
+    f.format.skip = *given.skip;
+    first = 0;
+    while (first < best.raw.size() && best.raw[first] < *given.skip) ++first;
+  }
   std::vector<Row> rows(best.rows.begin() + static_cast<std::ptrdiff_t>(first), best.rows.end());
   if (rows.empty()) {
     d.why = "no records";
@@ -307,9 +317,11 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     }
     decimalComma = comma > dot;
   }
+  decimalComma = decimalComma || given.decimalComma;
   f.format.decimalComma = decimalComma;
   // A header: the first record has non-numbers where the later ones have numbers.
-  if (rows.size() > 1) {
+  f.header = given.header;
+  if (rows.size() > 1 && !given.header) {
     for (std::size_t c = 0; c < width && !f.header; ++c) {
       if (c >= rows[0].size() || AnyNumber(rows[0][c], decimalComma)) continue;
       std::size_t numbers = 0;
@@ -343,10 +355,44 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     return std::nullopt;
   };
 
+  // Fields the user gave: by number, or by a header name as a run resolves it.
+  auto givenField = [&](const Column& c) -> std::optional<std::size_t> {
+    if (c.number) return c.number - 1;
+    if (!f.header || c.name.empty()) return std::nullopt;
+    for (std::size_t k = 0; k < rows[0].size(); ++k) {
+      if (Lower(TrimFieldBlanks(rows[0][k])) == Lower(TrimFieldBlanks(c.name))) return k;
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> givenFirst = givenField(given.first), givenSecond = givenField(given.second);
+  const bool fieldsGiven = given.first.set() && given.second.set();
+  if (fieldsGiven && (!givenFirst || !givenSecond)) {
+    d.why = "the header has no field of the names given";
+    return d;
+  }
+
   // Geographic fields: by name, then three-field DMS, then by values.
   auto geo = [&]() -> std::optional<DetectedFormat> {
     DetectedFormat g = f;
     g.direction = Direction::ToUtm;
+    if (fieldsGiven) {
+      // Only the form is left to find (dms-fields only when given).
+      g.format.first = given.first;
+      g.format.second = given.second;
+      if (given.form) {
+        g.format.form = *given.form;
+        return g;
+      }
+      const auto lonFits = FitAngles(data, *givenFirst, decimalComma), latFits = FitAngles(data, *givenSecond, decimalComma);
+      std::size_t bestScore = 0;
+      for (std::size_t k = 0; k < 5; ++k) {
+        if (lonFits[k].lon + latFits[k].lat > bestScore) {
+          bestScore = lonFits[k].lon + latFits[k].lat;
+          g.format.form = kForms[k];
+        }
+      }
+      return g;
+    }
     auto lonDeg = findName([](std::string_view k) { return DegreesOf(k, LonName); });
     auto latDeg = findName([](std::string_view k) { return DegreesOf(k, LatName); });
     if (lonDeg && latDeg && DmsTriple(data, *lonDeg) && DmsTriple(data, *latDeg)) {
@@ -362,6 +408,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
       std::size_t bestScore = 0;
       std::optional<NumberForm> form;
       for (std::size_t k = 0; k < 5; ++k) {
+        if (given.form && kForms[k] != *given.form) continue;
         const std::size_t score = lonFits[k].lon + latFits[k].lat;
         if (score > bestScore) {
           bestScore = score;
@@ -423,12 +470,17 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   auto grid = [&]() -> std::optional<DetectedFormat> {
     DetectedFormat g = f;
     g.direction = Direction::ToGeo;
+    if (given.form) g.format.form = *given.form;
     auto east = findName(EastName), north = findName(NorthName);
+    if (fieldsGiven) {
+      east = givenFirst;
+      north = givenSecond;
+    }
     if (!east) east = findName([](std::string_view k) { return k == "x"; });
     if (!north) north = findName([](std::string_view k) { return k == "y"; });
     const bool named = east && north && GridFit(data, *east, decimalComma, geodesy::MinEasting, geodesy::MaxEasting) >= enough &&
                        GridFit(data, *north, decimalComma, geodesy::MinNorthing, geodesy::MaxNorthing) >= enough;
-    if (!named) {
+    if (!named && !fieldsGiven) {
       east.reset();
       north.reset();
       for (std::size_t c = 0; c + 1 < width && !east; ++c) {
@@ -442,9 +494,22 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
       g.unsure.push_back("the coordinates are taken by their values: easting in field " + std::to_string(*east + 1) +
                          ", northing in field " + std::to_string(*north + 1));
     }
-    g.format.first = columnOf(*east);
-    g.format.second = columnOf(*north);
-    if (const auto zone = findName(ZoneName)) g.format.zoneColumn = columnOf(*zone);
+    g.format.first = fieldsGiven ? given.first : columnOf(*east);
+    g.format.second = fieldsGiven ? given.second : columnOf(*north);
+    if (const auto zone = findName(ZoneName)) {
+      g.format.zoneColumn = columnOf(*zone);
+      std::set<int> zones;
+      for (const Row& r : data) {
+        if (*zone >= r.size()) continue;
+        const std::string_view t = TrimFieldBlanks(r[*zone]);
+        std::size_t digits = 0;
+        while (digits < t.size() && digits < 2 && t[digits] >= '0' && t[digits] <= '9') ++digits;
+        if (digits == 0) continue;
+        const int z = std::stoi(std::string(t.substr(0, digits)));
+        if (z >= geodesy::FirstZone && z <= geodesy::LastZone) zones.insert(z);
+      }
+      g.zones.assign(zones.begin(), zones.end());
+    }
     if (const auto hemi = findName(HemisphereName)) g.format.hemisphereColumn = columnOf(*hemi);
     return g;
   };

@@ -37,6 +37,8 @@ struct DetectedFormat {
   // Guesses it is not sure of, one line each ("the coordinates are taken by
   // their values: fields 2 and 3").
   std::vector<std::string> unsure;
+  // The zones a zone column holds in the records read, ascending.
+  std::vector<int> zones;
 };
 
 struct Detection {
@@ -49,9 +51,21 @@ struct Detection {
   std::string why;
 };
 
+// What a user gave beside --detect: taken as set, so that only the rest is
+// detected.
+struct DetectGiven {
+  std::optional<char> delimiter;
+  bool quotes = false, decimalComma = false, header = false;
+  std::optional<std::string> comment;
+  std::optional<std::size_t> skip;
+  std::optional<NumberForm> form;
+  Column first, second;  // the coordinate fields, by number or header name
+};
+
 // head: the file's first bytes (at most kDetectBytes; complete: the whole
 // file). direction: the one asked for, if any.
-Detection DetectFileFormat(std::string_view head, bool complete, std::optional<Direction> direction);
+Detection DetectFileFormat(std::string_view head, bool complete, std::optional<Direction> direction,
+                           const DetectGiven& given = {});
 
 // The options that give a detected format: "to-utm --delimiter ';' --header
 // --lon 4 --lat 3".

@@ -449,7 +449,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
       sink);
 }
 
-std::string FormattedLine::Header(std::string_view header) const {
+std::string FormattedLine::Header(std::string_view header, bool rename) const {
   std::vector<Field> fields;
   SplitFields(header, fieldSyntax(), fields);
   const bool quoted = !fields.empty() && fields.front().quoted;
@@ -469,7 +469,7 @@ std::string FormattedLine::Header(std::string_view header) const {
       out.push_back(format.delimiter);
     }
   }
-  if (!format.columns()) {
+  if (!format.columns() || !rename) {
     out.append(header);
     out.append(lineEnd());
     return out;

@@ -46,7 +46,7 @@ struct FormattedLine {
   KindSet operator()(std::string_view record, std::string& out) const;
   void Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const;
   // The output's header line (with its line end) for the input's header.
-  std::string Header(std::string_view header) const;
+  std::string Header(std::string_view header, bool rename = true) const;
   // What the record's coordinates read as, as the conversion reads them:
   // to-utm the longitude and latitude in degrees, to-geo the easting and
   // northing; false when the record lacks one of their fields.

@@ -142,6 +142,8 @@ std::optional<std::string> CheckRunOptions(const RunOptions& run) {
   if (run.output && run.output->empty()) return "-o/--output needs a file name ('-' for standard output)";
   if (run.output && run.files.size() > 1) return "-o takes one FILE";
   if (!ThreadCount(run.threads)) return "--threads takes a whole number of threads, not \"" + run.threads + "\"";
+  // With --detect the format is checked once detected options are merged in.
+  if (run.detect) return std::nullopt;
   if (auto format = FileFormatOf(run); !format) return format.error();
   return std::nullopt;
 }
@@ -294,19 +296,50 @@ void ApplyDetected(RunOptions& run, const DetectedFormat& d) {
   }
 }
 
-Expected<RunOptions, std::string> WithDetected(const RunOptions& run, const std::string& name,
-                                                            const InputStart& head) {
-  const Detection d = DetectFileFormat(
-      head.bytes, head.complete, run.direction);
-  if (!d.best) return Fail("the format of " + name + " was not found: " + d.why);
+Expected<RunOptions, DetectRefusal> WithDetected(const RunOptions& run, const std::string& name,
+                                                 const InputStart& head) {
+  auto refused = [](std::string why, bool usage = false) { return Fail(DetectRefusal{std::move(why), usage}); };
+  // What was given narrows the search; what cannot be read is left to the
+  // checks after the merge.
+  DetectGiven given;
+  if (!run.delimiter.empty() && DelimiterNamed(run.delimiter) != '\0') given.delimiter = DelimiterNamed(run.delimiter);
+  given.quotes = run.quotes;
+  given.decimalComma = run.decimalComma;
+  given.header = run.header;
+  if (!run.comment.empty()) given.comment = run.comment;
+  if (AllDigits(run.skip)) given.skip = static_cast<std::size_t>(std::stoull(run.skip.substr(0, 18)));
+  const std::string form = run.form.empty() && run.dms ? "dms" : run.form;
+  if (const auto* named = std::find(std::begin(kFormNames), std::end(kFormNames), form);
+      !form.empty() && named != std::end(kFormNames)) {
+    given.form = static_cast<NumberForm>(named - std::begin(kFormNames));
+  }
+  if (!run.first.empty() && !run.second.empty()) {
+    given.first = ColumnOf(run.first);
+    given.second = ColumnOf(run.second);
+  }
+  const Detection d = DetectFileFormat(head.bytes, head.complete, run.direction, given);
+  if (!d.best) return refused("the format of " + name + " was not found: " + d.why);
   if (d.other) {
-    return Fail(name + " reads two ways; give the fields:\n  " + OptionsLine(*d.best) + "\n  " +
-                         OptionsLine(*d.other));
+    return refused(name + " reads two ways; give the fields:\n  " + OptionsLine(*d.best) + "\n  " +
+                   OptionsLine(*d.other));
+  }
+  // A zone given against a zone column that holds others.
+  const FileFormat& f = d.best->format;
+  if (run.direction == Direction::ToGeo && run.zone && f.zoneColumn.set() && !d.best->zones.empty() &&
+      (d.best->zones.size() > 1 || std::to_string(d.best->zones.front()) != *run.zone)) {
+    const std::string column = f.zoneColumn.number ? std::to_string(f.zoneColumn.number) : f.zoneColumn.name;
+    const std::string held = d.best->zones.size() == 1 ? "zone " + std::to_string(d.best->zones.front())
+                                                        : "zones " + std::to_string(d.best->zones.front()) + "-" +
+                                                              std::to_string(d.best->zones.back());
+    return refused("--zone " + *run.zone + " given; field " + column + " of " + name + " holds " + held +
+                       ": give --zone-column " + column + " or drop --zone",
+                   true);
   }
   RunOptions detected = run;
   ApplyDetected(detected, *d.best);
+  detected.detect = false;  // done: the merged options are checked in full
   if (const auto wrong = CheckRunOptions(detected)) {
-    return Fail(name + ": the detected format does not fit the options given: " + *wrong);
+    return refused(name + ": the detected format does not fit the options given: " + *wrong, true);
   }
   return detected;
 }

@@ -69,9 +69,17 @@ std::optional<unsigned> ThreadCount(std::string_view text);
 
 // Fills the settings the options leave unset from a detected format.
 void ApplyDetected(RunOptions& run, const DetectedFormat& detected);
-// The options of run with what detection finds in head, the options given
-// winning (--detect); or why the file does not say, naming it as name.
-Expected<RunOptions, std::string> WithDetected(const RunOptions& run, const std::string& name, const InputStart& head);
+// Why --detect gives no options: the file does not say (a failed file), or
+// it says what the options given contradict (usage: a usage error).
+struct DetectRefusal {
+  std::string why;
+  bool usage = false;
+};
+// The options of run with what detection finds in head: the options given
+// are taken as set and only the rest is detected (--detect); or why not,
+// naming the file as name.
+Expected<RunOptions, DetectRefusal> WithDetected(const RunOptions& run, const std::string& name,
+                                                 const InputStart& head);
 
 // The format the options give, or what is wrong with them.
 Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run);

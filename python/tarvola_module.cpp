@@ -277,7 +277,7 @@ convert::RunOptions OptionsOf(const std::string& direction, const py::dict& opti
 // which is read from its start and left there.
 convert::RunOptions WithDetected(const convert::RunOptions& run, int fd, const std::string& name) {
   if (!run.detect) return run;
-  convert::Expected<convert::RunOptions, std::string> detected = run;
+  convert::Expected<convert::RunOptions, convert::DetectRefusal> detected = run;
   {
     py::gil_scoped_release release;
     ::lseek(fd, 0, SEEK_SET);
@@ -285,7 +285,8 @@ convert::RunOptions WithDetected(const convert::RunOptions& run, int fd, const s
     ::lseek(fd, 0, SEEK_SET);
     detected = convert::WithDetected(run, name, head);
   }
-  if (!detected) throw std::runtime_error(detected.error());
+  if (!detected && detected.error().usage) throw py::value_error(detected.error().why);
+  if (!detected) throw std::runtime_error(detected.error().why);
   return *detected;
 }
 
@@ -407,7 +408,8 @@ py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs 
     const convert::InputStart head{std::string(input.substr(0, convert::kDetectBytes)),
                                    input.size() < convert::kDetectBytes};
     auto detected = convert::WithDetected(run, "<bytes>", head);
-    if (!detected) throw std::runtime_error(detected.error());
+    if (!detected && detected.error().usage) throw py::value_error(detected.error().why);
+    if (!detected) throw std::runtime_error(detected.error().why);
     run = *detected;
   }
   const Descriptor out(::memfd_create("tarvola-out", MFD_CLOEXEC));

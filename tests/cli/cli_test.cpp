@@ -390,7 +390,7 @@ TEST(Cli, FileFormatSettings) {
        "-- x\r\n48,500000,0,\r\n", {}},
       // Options given beside --detect are kept, whatever detection sees.
       {"a given header kept when detection sees none", {"to-utm", "--detect", "--header"},
-       "1,2\n113.4,52.5\n113.5,52.6\n", "zone,easting,northing\r\n49,662907.066,5819359.554\r\n49,669308.311,5830710.502\r\n",
+       "1,2\n113.4,52.5\n113.5,52.6\n", "zone,1,2\r\n49,662907.066,5819359.554\r\n49,669308.311,5830710.502\r\n",
        {{1, "header-is-data"}}},
       {"a given delimiter kept", {"to-utm", "--detect", "--delimiter", "blank"}, "113.4\t52.5 N\n113.5\t52.6 N\n",
        "49 662907.066\t5819359.554 N\r\n49 669308.311\t5830710.502 N\r\n", {}},
@@ -518,6 +518,48 @@ TEST(Cli, ZonesAsSurveyorsUseThem) {
            {"point", "to-utm", "--zone", "0", "1", "2"},
        }) {
     EXPECT_EQ(RunCli(dir.path(), args).status, 2) << args[1] << " " << args[2] << " " << args[3];
+  }
+}
+
+// What --detect writes for the options given beside it, and what it refuses.
+TEST(Cli, DetectTakesWhatIsGivenAsSet) {
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::string input, output;
+    int status;
+    std::string says = "";
+    bool detect = true;  // false: the same file without --detect
+  } cases[] = {
+      {"given fields narrow the search", {"to-utm", "--lon", "2", "--lat", "3"},
+       "1,13.405,52.52,34.5\n2,16.37,48.21,180.2\n", "33,1,391779.259,5820072.159,34.5\r\n33,2,601779.329,5340548.617,180.2\r\n",
+       0},
+      {"a given delimiter is the delimiter", {"to-utm", "--delimiter", ";", "--lon", "3", "--lat", "4"},
+       "1;a,b;13.405;52.52\n2;c,d;16.37;48.21\n", "33;1;a,b;391779.259;5820072.159\r\n33;2;c,d;601779.329;5340548.617\r\n", 0},
+      {"values within 90 on both sides still read two ways", {"to-utm", "--delimiter", ";"},
+       "1;a,b;13.405;52.52\n2;c,d;16.37;48.21\n", "", 1, "reads two ways"},
+      {"the zone column found", {"to-geo"}, "zone,E,N\n33,391779.259,5820072.159\n32,356558.858,5645279.727\n",
+       "zone,longitude,latitude\r\n33,13.405,52.52\r\n32,6.958281,50.941278\r\n", 0},
+      {"a given zone against a zone column that holds others", {"to-geo", "--zone", "33"},
+       "zone,E,N\n33,391779.259,5820072.159\n32,356558.858,5645279.727\n", "", 2,
+       "--zone 33 given; field zone of in.csv holds zones 32-33: give --zone-column zone or drop --zone"},
+      {"a header read as data is written as read, named at its own line",
+       {"to-geo", "--delimiter", ";", "--skip", "1", "--header", "--easting", "1", "--northing", "2", "--zone", "30"},
+       "E;N;name\n580428.65;4792191.27;a\n594584.89;4798000.13;b\n",
+       "E;N;name\r\n580428.65;4792191.27;a\r\n-1.8333309;43.328897;b\r\n", 3,
+       "in.csv:2: header-is-data", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tarvola::testing::TempDir dir;
+    WriteFileBytes(dir / "in.csv", c.input);
+    std::vector<std::string> args = c.options;
+    if (c.detect) args.insert(args.begin() + 1, "--detect");
+    for (const std::string a : {"--report", "-o", "-", "in.csv"}) args.push_back(a);
+    const Ran ran = RunCli(dir.path(), args);
+    EXPECT_EQ(ran.status, c.status) << ran.err;
+    EXPECT_EQ(ran.out, c.output) << ran.err;
+    EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
   }
 }
 
