@@ -89,7 +89,7 @@ void Unmark(std::string& s) {
 void UnmarkAll(FileRunOptions& run) {
   for (std::string& f : run.files) Unmark(f);
   if (run.zone) Unmark(*run.zone);
-  for (std::string* s : {&run.threads, &run.delimiter, &run.form, &run.badLines, &run.lineEnds,
+  for (std::string* s : {&run.threads, &run.delimiter, &run.form, &run.badLines, &run.outOfRange, &run.lineEnds,
                          &run.comment, &run.skip, &run.first, &run.second, &run.forcedZone, &run.zoneColumn,
                          &run.hemisphereColumn}) {
     Unmark(*s);

@@ -61,6 +61,8 @@ struct RunFormat {
   // that stop the run (BadLines::Stop).
   std::function<std::string(std::string_view header, bool rename)> header;
   KindSet stopKinds = 0;
+  // With --out-of-range stop: whether a flagged record stops the run.
+  std::function<bool(std::string_view record)> stopsOutOfRange;
 };
 
 // The input read up to its first record: the byte order mark and the header
@@ -200,8 +202,11 @@ class ReportTally {
   ReportTally& operator=(const ReportTally&) = delete;
 
   void Run(const Finding& f) {
-    Count(Bit(f.kind));
-    if (f.subject == FindingSubject::Zone) counts_.runZone = f.text;
+    if (f.subject == FindingSubject::Zone) {
+      counts_.runZone = f.text;
+    } else {
+      Count(Bit(f.kind));
+    }
     if (sink_) sink_(f);
   }
   void Header(const std::string& header, std::uint64_t line) {
@@ -220,9 +225,10 @@ class ReportTally {
     ++counts_.flaggedLines;
     if (sink_ && told_ < settings_.findingLimit) format.describe(line, number, sink_);
   }
-  ReportCounts counts(std::uint64_t lines) const {
+  ReportCounts counts(std::uint64_t lines, std::uint64_t records) const {
     ReportCounts c = counts_;
     c.lines = lines;
+    if (!c.runZone.empty()) c.runZoneRecords = records;
     return c;
   }
 
@@ -354,9 +360,11 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   const std::uint64_t headLines = plan.format ? head->lines : plan.ignoreFirstRow ? 1 : 0;
   numbering.firstLine = headLines + 1;
   if (plan.format && plan.format->quotes) numbering.records = RecordSyntax::Of(*plan.format);
-  numbering.flagged = [&](std::string_view line, std::uint64_t number, KindSet kinds) {
+  numbering.flagged = [&](std::string_view line, std::uint64_t number, KindSet kinds) -> std::optional<BatchError> {
     tally.Line(format, line, number, kinds);
-    return (kinds & format.stopKinds) == 0;
+    if (kinds & format.stopKinds) return BatchError::UnreadableRecord;
+    if (format.stopsOutOfRange && format.stopsOutOfRange(line)) return BatchError::OutOfRangeRecord;
+    return std::nullopt;
   };
 
   if (!toStream) {
@@ -410,13 +418,13 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     // The pipeline says what stopped it; the paths are known here.
     const bool aboutInput = f.kind == BatchError::InputUnreadable || f.kind == BatchError::InputChanged ||
                             f.kind == BatchError::LineTooLong || f.kind == BatchError::OutOfMemory ||
-                            f.kind == BatchError::UnreadableRecord;
+                            f.kind == BatchError::UnreadableRecord || f.kind == BatchError::OutOfRangeRecord;
     f.path = aboutInput ? inputPath : outputPath;
     if (toStream && !aboutInput) f.streamed = output.bytesWritten();
     return failed(std::move(f));
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
-  return BatchSummary{outputPath, records->records, records->threads, tally.counts(records->records + headLines)};
+  return BatchSummary{outputPath, records->records, records->threads, tally.counts(records->records + headLines, records->records)};
 }
 
 // Memory running out anywhere is a failed run like any other: whatever was
@@ -472,6 +480,9 @@ Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const I
   r.header = [line](std::string_view h, bool rename) { return line.Header(h, rename); };
   if (f.badLines == BadLines::Stop) {
     r.stopKinds = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms) | Bit(FindingKind::UnclosedQuote);
+  }
+  if (f.outOfRange == BadLines::Stop) {
+    r.stopsOutOfRange = [line](std::string_view record) { return line.OutOfRange(record); };
   }
   return r;
 }

@@ -96,6 +96,7 @@ enum class BatchError {
   OutputNotRegular, // the output name holds a device, a FIFO or a folder: never replaced
   ColumnNotInHeader,// a coordinate field named by a name the header lacks (detail)
   UnreadableRecord, // a record that cannot be read, with BadLines::Stop (line)
+  OutOfRangeRecord, // a record whose coordinates or zone are out of range, with --out-of-range stop (line)
 };
 
 struct BatchFailure {

@@ -311,7 +311,11 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     std::size_t comma = 0, dot = 0;
     for (std::size_t r = 1; r < rows.size(); ++r) {
       for (const std::string& v : rows[r]) {
-        if (v.find(',') != std::string::npos && textformat::IsPlainNumber(Lower(v).replace(v.find(','), 1, "."))) ++comma;
+        if (const std::size_t at = v.find(','); at != std::string::npos) {
+          std::string dotted = Lower(v);
+          dotted[at] = '.';
+          comma += textformat::IsPlainNumber(dotted);
+        }
         if (v.find('.') != std::string::npos && textformat::IsPlainNumber(v)) ++dot;
       }
     }
@@ -523,6 +527,63 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     d.why = "no two fields read as coordinates";
     return d;
   }
+  // Records whose coordinates hold no number, or lie beyond the globe: the
+  // run leaves their results empty rather than writing a point at 0, 0 or
+  // a zone beyond 60, and says so.
+  auto indexOf = [&](const Column& c) -> std::optional<std::size_t> {
+    if (c.number) return c.number - 1;
+    for (std::size_t k = 0; f.header && k < rows[0].size(); ++k) {
+      if (rows[0][k] == c.name) return k;
+    }
+    return std::nullopt;
+  };
+  auto propose = [&](DetectedFormat& g) {
+    const auto a = indexOf(g.format.first), b = indexOf(g.format.second);
+    if (!a || !b || g.format.form == NumberForm::DmsFields) return;
+    const bool toUtm = g.direction == Direction::ToUtm;
+    const auto zone = toUtm ? std::nullopt : indexOf(g.format.zoneColumn);
+    std::size_t unreadable = 0, beyond = 0;
+    for (const Row& r : data) {
+      for (const std::size_t k : {*a, *b}) {
+        const std::string_view t = k < r.size() ? std::string_view(r[k]) : std::string_view();
+        if (toUtm) {
+          const GeoFieldRead v = ReadFormField(t, k == *a ? Axis::Longitude : Axis::Latitude, g.format.form, decimalComma);
+          if (t.empty() || v.malformed || !std::isfinite(v.value)) {
+            ++unreadable;
+          } else if (std::fabs(v.value) > (k == *a ? 180.0 : 90.0)) {
+            ++beyond;
+          }
+        } else {
+          std::string scratch;
+          const std::string_view n = decimalComma ? TradeDecimalMarks(t, scratch) : t;
+          if (!textformat::IsPlainNumber(n)) ++unreadable;
+        }
+      }
+      if (zone && *zone < r.size()) {
+        const std::string_view z = TrimFieldBlanks(r[*zone]);
+        std::size_t digits = 0;
+        while (digits < z.size() && z[digits] >= '0' && z[digits] <= '9') ++digits;
+        if (digits == 0 || digits > 2 || std::stoi(std::string(z.substr(0, digits))) < geodesy::FirstZone ||
+            std::stoi(std::string(z.substr(0, digits))) > geodesy::LastZone) {
+          ++beyond;
+        }
+      }
+    }
+    if (unreadable) {
+      g.format.badLines = BadLines::Empty;
+      g.unsure.push_back("some records hold no number where a coordinate should be: --bad-lines empty leaves "
+                         "their results empty");
+    }
+    if (beyond) {
+      g.format.outOfRange = BadLines::Empty;
+      g.unsure.push_back(toUtm ? "some records hold coordinates beyond 180 or 90 degrees: --out-of-range empty "
+                                 "leaves their results empty"
+                               : "some records hold no UTM zone in the zone field: --out-of-range empty leaves their "
+                                 "results empty");
+    }
+  };
+  propose(*found);
+  if (d.other) propose(*d.other);
   d.best = found;
   return d;
 }
@@ -543,6 +604,8 @@ std::string OptionsLine(const DetectedFormat& dt) {
   if (f.quotes) out += " --quotes";
   if (f.decimalComma) out += " --decimal-comma";
   if (!f.comment.empty()) out += " --comment " + quoted(f.comment);
+  if (f.badLines != BadLines::Convert) out += " --bad-lines " + std::string(BadLinesName(f.badLines));
+  if (f.outOfRange != BadLines::Convert) out += " --out-of-range " + std::string(BadLinesName(f.outOfRange));
   if (f.skip) out += " --skip " + std::to_string(f.skip);
   if (dt.header) out += " --header";
   auto column = [&](const char* option, const Column& c) {

@@ -40,7 +40,11 @@ inline constexpr std::string_view kBadLinesNames[] = {"convert", "empty", "copy"
 inline std::string_view FormName(NumberForm f) { return kFormNames[static_cast<int>(f)]; }
 inline std::string_view BadLinesName(BadLines b) { return kBadLinesNames[static_cast<int>(b)]; }
 // "tab", "blank", or the delimiter itself.
-inline std::string DelimiterName(char d) { return d == '\t' ? "tab" : d == ' ' ? "blank" : std::string(1, d); }
+inline std::string DelimiterName(char d) {
+  if (d == '\t') return "tab";
+  if (d == ' ') return "blank";
+  return std::string(1, d);
+}
 // The delimiter a name gives (",", ";", "|", "tab" or a tab, "blank"); 0 for none.
 inline char DelimiterNamed(std::string_view n) {
   if (n == "," || n == ";" || n == "|") return n[0];
@@ -68,6 +72,9 @@ struct FileFormat {
   std::size_t skip = 0;          // leading records copied as they are
   std::string comment;           // records starting with this are copied as they are
   BadLines badLines = BadLines::Convert;
+  // What becomes of a record whose coordinates lie beyond +-180/+-90 (to-geo:
+  // whose zone field holds no zone), as badLines for unreadable ones.
+  BadLines outOfRange = BadLines::Convert;
   bool lfLineEnds = false;       // written lines end with LF instead of CR LF
   bool utf8Degree = false;       // the degree sign written as UTF-8
   // Zones (to-utm): every point in this zone (1 to 60; 0: the zone of its
@@ -86,8 +93,9 @@ struct FileFormat {
   bool original() const {
     return delimiter == ',' && !quotes && !decimalComma && !columns() &&
            (form == NumberForm::Decimal || form == NumberForm::Dms) && !westPositive && !wrapLongitude &&
-           skip == 0 && comment.empty() && badLines == BadLines::Convert && !lfLineEnds && !utf8Degree && zone == 0 &&
-           !exceptions && !hemisphereField && !zoneColumn.set() && !hemisphereColumn.set();
+           skip == 0 && comment.empty() && badLines == BadLines::Convert && outOfRange == BadLines::Convert &&
+           !lfLineEnds && !utf8Degree && zone == 0 && !exceptions && !hemisphereField && !zoneColumn.set() &&
+           !hemisphereColumn.set();
   }
 };
 

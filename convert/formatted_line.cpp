@@ -15,6 +15,16 @@ using namespace tarvola::textformat;
 
 constexpr KindSet kUnreadable = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms);
 
+// What --out-of-range acts on in a record's checks: a longitude or latitude
+// beyond the globe (to-utm), a zone field that holds no zone (to-geo).
+bool BeyondRange(const LineCheck& c, bool toUtm) {
+  if (toUtm) return c.kinds & Bit(FindingKind::OutOfRange);
+  const auto zoneField = [&c](FindingKind k) {
+    return (c.kinds & Bit(k)) && c.subject[static_cast<std::size_t>(k)] == FindingSubject::ZoneField;
+  };
+  return zoneField(FindingKind::OutsideUtm) || zoneField(FindingKind::NotANumber);
+}
+
 std::string_view TrimQuotesAndBlanks(std::string_view t) {
   t = TrimFieldBlanks(t);
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = TrimFieldBlanks(t.substr(1, t.size() - 2));
@@ -323,11 +333,13 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   const GeoRecord geo = toUtm ? ReadGeo(*this, c) : GeoRecord{};
   const GridValues grid = toUtm ? GridValues{} : ReadGrid(*this, c);
   const KindSet kinds = !check ? 0 : !complete ? Bit(FindingKind::ShortLine) : (toUtm ? geo.check : grid.check).kinds;
-  if ((kinds & kUnreadable) && format.badLines == BadLines::Copy) {
+  const bool unreadable = kinds & kUnreadable;
+  const bool beyond = check && format.outOfRange != BadLines::Convert && BeyondRange(toUtm ? geo.check : grid.check, toUtm);
+  if ((unreadable && format.badLines == BadLines::Copy) || (beyond && format.outOfRange == BadLines::Copy)) {
     copyAsRead();
     return kinds;
   }
-  const bool empty = (kinds & kUnreadable) && format.badLines == BadLines::Empty;
+  const bool empty = (unreadable && format.badLines == BadLines::Empty) || (beyond && format.outOfRange == BadLines::Empty);
   if (toUtm) {
     const GeoRecord& g = geo;
     const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
@@ -382,6 +394,12 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   }
   out.append(lineEnd());
   return kinds;
+}
+
+bool FormattedLine::OutOfRange(std::string_view record) const {
+  Coordinates c;
+  if (!Reader(*this).Locate(record, c) || c.unclosed) return false;
+  return BeyondRange(toUtm ? ReadGeo(*this, c).check : ReadGrid(*this, c).check, toUtm);
 }
 
 bool FormattedLine::ReadCoordinates(std::string_view record, double& first, double& second) const {

@@ -45,6 +45,9 @@ struct FormattedLine {
   // Appends the output record and its line end; returns the record's kinds.
   KindSet operator()(std::string_view record, std::string& out) const;
   void Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const;
+  // Whether the record's coordinates lie beyond +-180/+-90 (to-geo: its zone
+  // field holds no zone), which --out-of-range acts on.
+  bool OutOfRange(std::string_view record) const;
   // The output's header line (with its line end) for the input's header.
   std::string Header(std::string_view header, bool rename = true) const;
   // What the record's coordinates read as, as the conversion reads them:

@@ -129,8 +129,9 @@ namespace {
 
 // Numbers the flagged records of a block whose first line is number first.
 // Only blocks with flags are walked, so a clean run pays nothing here.
-// Returns the line of the record that stopped the run, 0 when none did.
-std::uint64_t NumberFlags(const Block& b, std::uint64_t first, const LineNumbering& numbering) {
+// Returns the line of the record that stopped the run and why, or nothing.
+std::optional<std::pair<std::uint64_t, BatchError>> NumberFlags(const Block& b, std::uint64_t first,
+                                                                 const LineNumbering& numbering) {
   const char* data = b.in.data();
   const char* end = data + b.in.size();
   const char* p = data;
@@ -154,9 +155,9 @@ std::uint64_t NumberFlags(const Block& b, std::uint64_t first, const LineNumberi
       FindLineEnd(at, end, textEnd, next);
       record = std::string_view(at, static_cast<std::size_t>(textEnd - at));
     }
-    if (!numbering.flagged(record, number, f.kinds())) return number;
+    if (const auto stop = numbering.flagged(record, number, f.kinds())) return std::pair{number, *stop};
   }
-  return 0;
+  return std::nullopt;
 }
 
 // The step after converting a block, the same on one thread and on many:
@@ -164,9 +165,9 @@ std::uint64_t NumberFlags(const Block& b, std::uint64_t first, const LineNumberi
 // lines, report progress.
 BatchStatus WriteBlock(const Block& b, const Pipeline& p, std::uint64_t& records) {
   if (!b.flags.empty() && p.numbering.flagged) {
-    if (const std::uint64_t stop = NumberFlags(b, p.numbering.firstLine + records, p.numbering)) {
-      BatchFailure f = Stopped(BatchError::UnreadableRecord);
-      f.line = stop;
+    if (const auto stop = NumberFlags(b, p.numbering.firstLine + records, p.numbering)) {
+      BatchFailure f = Stopped(stop->second);
+      f.line = stop->first;
       return Fail(std::move(f));
     }
   }

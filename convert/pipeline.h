@@ -80,8 +80,9 @@ class BlockReader {
 // Fills block.out, block.lines and block.flags from block.in.
 using BlockConverter = std::function<void(Block&)>;
 // Told of every flagged record in input order, with the number of the line
-// it starts on; false stops the run at that record.
-using FlaggedLine = std::function<bool(std::string_view record, std::uint64_t number, KindSet kinds)>;
+// it starts on; a failure kind stops the run at that record.
+using FlaggedLine =
+    std::function<std::optional<BatchError>(std::string_view record, std::uint64_t number, KindSet kinds)>;
 
 struct LineNumbering {
   std::uint64_t firstLine = 1;  // the number of the first line converted

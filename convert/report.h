@@ -59,11 +59,14 @@ struct ReportCounts {
   std::uint64_t flaggedLines = 0;  // lines with at least one finding (not counting line 0)
   std::uint64_t lines = 0;         // lines of the input, the header included
   // The run's own zone when it is not a UTM zone (a finding on line 0), as
-  // given: the summary says so before the lines.
+  // given, and the records converted with it: the summary says so apart
+  // from the lines, which byKind and flaggedLines count alone.
   std::string runZone;
+  std::uint64_t runZoneRecords = 0;
 
   std::uint64_t of(FindingKind k) const { return byKind[static_cast<std::size_t>(k)]; }
   bool clean() const {
+    if (!runZone.empty()) return false;
     for (std::uint64_t n : byKind) {
       if (n) return false;
     }

@@ -119,15 +119,18 @@ std::string ReportSummary(const ReportCounts& c) {
   }
   // The run's own finding counts too: a zone that is not a UTM zone is said
   // first, not left to the kinds.
-  std::string zone;
+  std::string out = "Report: ";
   if (!c.runZone.empty()) {
     std::string quoted = "\"";
     quoted += EscapedText(c.runZone);
     quoted += '"';
-    zone = FillPlaceholders(kRunZoneNotUtm, {quoted}) + "; ";
+    const std::string records = std::to_string(c.runZoneRecords) + (c.runZoneRecords == 1 ? " line" : " lines");
+    out += FillPlaceholders(kRunZoneNotUtm, {quoted, records});
+    if (c.flaggedLines == 0) return out;
+    out += "; ";
   }
-  std::string out = "Report: " + zone + std::to_string(c.flaggedLines) + " of " + std::to_string(c.lines) +
-                    (c.lines == 1 ? " line" : " lines") + (c.flaggedLines == 1 ? " needs" : " need") + " a look";
+  out += std::to_string(c.flaggedLines) + " of " + std::to_string(c.lines) + (c.lines == 1 ? " line" : " lines") +
+         (c.flaggedLines == 1 ? " needs" : " need") + " a look";
   std::string kinds;
   for (std::size_t k = 0; k < kFindingKinds; ++k) {
     if (!c.byKind[k]) continue;

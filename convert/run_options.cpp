@@ -75,6 +75,10 @@ std::vector<RunOption> TableFor(Direction direction) {
   text("bad-lines", &R::badLines,
        "Records whose coordinates cannot be read: convert (as read, the default), empty (result fields empty), "
        "copy (as read), stop (the file fails)");
+  text("out-of-range", &R::outOfRange,
+       toUtm ? "Records whose longitude or latitude lies beyond 180 or 90 degrees: convert (as read, the default), "
+               "empty (result fields empty), copy (as read), stop (the file fails)"
+             : "Records whose zone field holds no UTM zone: convert (as read, the default), empty, copy, stop");
   text("line-ends", &R::lineEnds, "Line ends written: crlf (the default) or lf");
   flag("utf8", &R::utf8, "Write the degree sign as UTF-8 (reading takes both)");
   flag("detect", &R::detect,
@@ -229,6 +233,12 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
     f.skip = static_cast<std::size_t>(std::stoull(run.skip.substr(0, 18)));
   }
   f.comment = run.comment;
+  const auto* range = std::find(std::begin(kBadLinesNames), std::end(kBadLinesNames),
+                                run.outOfRange.empty() ? "convert" : run.outOfRange);
+  if (range == std::end(kBadLinesNames)) {
+    return Fail("--out-of-range takes convert, empty, copy or stop, not \"" + run.outOfRange + "\"");
+  }
+  f.outOfRange = static_cast<BadLines>(range - std::begin(kBadLinesNames));
   const auto* mode =
       std::find(std::begin(kBadLinesNames), std::end(kBadLinesNames), run.badLines.empty() ? "convert" : run.badLines);
   if (mode != std::end(kBadLinesNames)) {
@@ -278,6 +288,8 @@ void ApplyDetected(RunOptions& run, const DetectedFormat& d) {
   run.quotes = run.quotes || f.quotes;
   run.decimalComma = run.decimalComma || f.decimalComma;
   if (run.comment.empty()) run.comment = f.comment;
+  if (run.outOfRange.empty() && f.outOfRange != BadLines::Convert) run.outOfRange = BadLinesName(f.outOfRange);
+  if (run.badLines.empty() && f.badLines != BadLines::Convert) run.badLines = BadLinesName(f.badLines);
   if (run.skip.empty() && f.skip) run.skip = std::to_string(f.skip);
   run.header = run.header || d.header;
   auto text = [](const Column& c) { return c.number ? std::to_string(c.number) : c.name; };
@@ -380,8 +392,7 @@ UTMToGeoFileOptions UtmToGeoOptions(const RunOptions& run) {
   o.dms = o.format.form == NumberForm::Dms;
   o.south = run.south;
   o.zoneText = run.zone.value_or("");
-  o.decimalSeparator = ".";
-  return o;
+  return o;  // the decimal separator is the options' own "."
 }
 
 }  // namespace tarvola::convert

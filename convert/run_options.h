@@ -25,7 +25,7 @@ struct RunOptions {
   std::string threads;                // as given; ThreadCount reads it
   bool report = false, quiet = false;
   // The file format, as given (FileFormatOf reads it).
-  std::string delimiter, form, badLines, lineEnds, comment, skip;
+  std::string delimiter, form, badLines, outOfRange, lineEnds, comment, skip;
   std::string first, second;  // --lon/--lat or --easting/--northing
   bool quotes = false, decimalComma = false, westPositive = false, wrapLongitude = false, utf8 = false;
   // Zones: to-utm's forced zone (its --zone), exceptions and hemisphere

@@ -44,6 +44,9 @@ const char* FailureText(const BatchFailure& f) {
       return TARVOLA_TR_NOOP("The earlier output %1 is read-only and was not replaced.");
     case BatchError::ColumnNotInHeader:
       return TARVOLA_TR_NOOP("The input file %1 has no field %6. Nothing was changed on the disk.");
+    case BatchError::OutOfRangeRecord:
+      return TARVOLA_TR_NOOP("The input file %1 has a record whose coordinates or zone are out of range on line %3, "
+                             "and such records stop the conversion. Nothing was changed on the disk.");
     case BatchError::UnreadableRecord:
       return TARVOLA_TR_NOOP("The input file %1 has a record whose coordinates cannot be read on line %3, and such "
                              "records stop the conversion. Nothing was changed on the disk.");

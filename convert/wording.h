@@ -44,7 +44,8 @@ Explanation ExplanationOf(const Finding& finding, bool zoneTyped);
 // The subject's name in a finding's words: "longitude", "computed latitude".
 const char* SubjectText(FindingSubject subject);
 // Before a summary whose run has a zone that is not a UTM zone: %1 the zone.
-inline constexpr const char* kRunZoneNotUtm = TARVOLA_TR_NOOP("the zone %1 is not a UTM zone");
+inline constexpr const char* kRunZoneNotUtm =
+    TARVOLA_TR_NOOP("the zone %1 is not a whole number from 1 to 60; %2 converted with it");
 // The kind in words, for counts: "not a number", "out of range".
 const char* KindText(FindingKind kind);
 

@@ -163,7 +163,9 @@ QString DescribeReportCounts(const convert::ReportCounts& c) {
                              .arg(QLocale().toString(qulonglong(c.flaggedLines)), QLocale().toString(qulonglong(c.lines)),
                                   kinds.join(Tr(", ")));
   if (c.runZone.empty()) return counted;
-  return Worded(convert::kRunZoneNotUtm, {"\"" + FromCodePage(c.runZone) + "\""}) + "; " + counted;
+  const QString zone = Worded(convert::kRunZoneNotUtm, {"\"" + FromCodePage(c.runZone) + "\"",
+                                                       QCoreApplication::translate("Messages", "%n line(s)", nullptr, int(c.runZoneRecords))});
+  return c.flaggedLines == 0 ? zone : zone + "; " + counted;
 }
 
 }  // namespace tarvola::ui

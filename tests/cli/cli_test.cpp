@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -290,6 +291,14 @@ TEST_P(CliFormatSample, BytesAndFindings) {
         detect.push_back(w);
       }
     }
+    // Detection leaves the results of unreadable and out-of-range records
+    // empty unless told otherwise; the samples convert them as read.
+    for (const std::string mode : {"--bad-lines", "--out-of-range"}) {
+      if (std::find(words.begin(), words.end(), mode) == words.end()) {
+        detect.push_back(mode);
+        detect.push_back("convert");
+      }
+    }
     for (const std::string a : {"-o", "detected.csv", r.at("input").c_str()}) detect.push_back(a);
     const Ran detected = RunCli(dir.path(), detect);
     EXPECT_EQ(detected.status, findings.empty() ? 0 : 3) << detected.err;
@@ -383,6 +392,18 @@ TEST(Cli, FileFormatSettings) {
       {"a comment holding a quote ends at its line end", {"to-utm", "--quotes", "--comment", "#"},
        "# from the log,\"raw\r\n105,0\r\n16.37,48.21\r\n", "# from the log,\"raw\r\n48,500000,0,\r\n33,601779.329,5340548.617,\r\n",
        {}, -1, 0, {"no line needs a look (3 lines)"}},
+      // Coordinates beyond the globe, and zone fields that hold no zone.
+      {"out of range converted as read by default", {"to-utm", "--bad-lines", "stop"}, "255,10\r\n105,0\r\n",
+       "73,500000,1105412.491,\r\n48,500000,0,\r\n", {{1, "out-of-range"}}},
+      {"out of range left empty", {"to-utm", "--out-of-range", "empty"}, "255,10\r\n105,0\r\n",
+       ",,,\r\n48,500000,0,\r\n", {{1, "out-of-range"}}},
+      {"out of range copied", {"to-utm", "--out-of-range", "copy", "--west-positive"}, "-255,10\r\n105,0\r\n",
+       ",-255,10\r\n13,500000,0,\r\n", {{1, "out-of-range"}}},
+      {"out of range stops the file", {"to-utm", "--out-of-range", "stop"}, "105,0\r\n255,10\r\n", "", {}, 1, 0,
+       {"out of range on line 2"}},
+      {"a zone field with no zone left empty",
+       {"to-geo", "--zone-column", "4", "--easting", "2", "--northing", "3", "--out-of-range", "empty"},
+       "1,500000,4000000,61\r\n2,500000,4000000,33\r\n", "1,,,61\r\n2,15,36.1447181,33\r\n", {{1, "outside-utm"}}},
       // The window's one order box: both spellings in both directions.
       {"to-utm --north-first", {"to-utm", "--north-first"}, "0,105\r\n", "48,0,500000,\r\n", {}},
       {"to-geo --lat-first", {"to-geo", "--zone", "48", "--lat-first"}, "0,500000\r\n", ", 0, 105,\r\n", {}},
@@ -407,6 +428,7 @@ TEST(Cli, FileFormatSettings) {
     if (status == 1) {
       EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
       EXPECT_NE(ran.err.find("in.csv"), std::string::npos) << ran.err;
+      for (const std::string& part : c.says) EXPECT_NE(ran.err.find(part), std::string::npos) << part << "\n" << ran.err;
       continue;
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.csv"), c.output);
@@ -639,7 +661,8 @@ TEST(Cli, UsageErrorsAndPointStatuses) {
       // The point's longitude gives zone 61: said of the longitude, not of a typed zone.
       {{"point", "to-utm", "180", "10"}, 3, "outside-utm: longitude \"180\" gives zone 61, outside 1 to 60"},
       // A zone that is not a UTM zone: its finding on line 0, and the summary says it.
-      {{"to-geo", "--zone", "33.5", "a.csv"}, 3, "Report: the zone \"33.5\" is not a UTM zone; 1 of 1 line needs a look"},
+      {{"to-geo", "--zone", "33.5", "a.csv"}, 3,
+       "Report: the zone \"33.5\" is not a whole number from 1 to 60; 1 line converted with it; 1 of 1 line needs a look"},
       {{"to-geo", "--zone", "61", "a.csv"}, 3, "a.csv: outside-utm: the zone \"61\" is not a whole number from 1 to 60"},
       // A failure names its input.
       {{"to-utm", "--header", "--lon", "Lon", "--lat", "Lat", "a.csv"}, 1,

@@ -60,6 +60,8 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "to-utm --lon 3 --lat 2"},
       {"a pair with fractions before a running number", "1,113.4,52.5\n2,113.5,52.6\n3,113.6,52.7\n",
        "to-utm --lon 2 --lat 3"},
+      {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",
+       "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
   };
   for (const auto& c : cases) {
     const Detection d = DetectFileFormat(c.head, true, std::nullopt);
