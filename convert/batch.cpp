@@ -225,9 +225,10 @@ class ReportTally {
     ++counts_.flaggedLines;
     if (sink_ && told_ < settings_.findingLimit) format.describe(line, number, sink_);
   }
-  ReportCounts counts(std::uint64_t lines, std::uint64_t records) const {
+  ReportCounts counts(std::uint64_t lines, std::uint64_t records, std::uint64_t southern) const {
     ReportCounts c = counts_;
     c.lines = lines;
+    c.southernUnrecorded = southern;
     if (!c.runZone.empty()) c.runZoneRecords = records;
     return c;
   }
@@ -409,8 +410,9 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   const unsigned threads = ChooseThreads(settings, input, blockSize);
   BlockReader reader(input, std::move(head->buf), head->eof, BlockSizeFor(settings, input, threads),
                      plan.format ? RecordSyntax::Of(*plan.format) : RecordSyntax{});
+  std::uint64_t southern = 0;
   const Pipeline pipeline{format.convert, output, settings.progress, input.size(), numbering,
-                          settings.beforeThreadStart};
+                          settings.beforeThreadStart, &southern};
   auto records = RunBlocks(reader, pipeline, threads);
   if (!records) {
     output.Discard();
@@ -424,7 +426,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     return failed(std::move(f));
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
-  return BatchSummary{outputPath, records->records, records->threads, tally.counts(records->records + headLines, records->records)};
+  return BatchSummary{outputPath, records->records, records->threads, tally.counts(records->records + headLines, records->records, southern)};
 }
 
 // Memory running out anywhere is a failed run like any other: whatever was
@@ -445,7 +447,9 @@ RunFormat RunFormatFor(Format format) {
   r.convert = [format](Block& b) {
     b.out.clear();
     b.flags.clear();
+    tSouthernPoints = 0;
     b.lines = ConvertBlock(format, b.in, b.out, b.flags);
+    b.southern = tSouthernPoints;
   };
   r.check = [format](std::string_view line) {
     std::string unused;

@@ -343,6 +343,7 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   if (toUtm) {
     const GeoRecord& g = geo;
     const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
+    if (!empty && !format.hemisphereField && g.latDeg < 0) ++tSouthernPoints;
     if (!empty) AppendSignedNumber(out, g.zone, false);
     out.push_back(d);
     if (format.hemisphereField) {

@@ -15,6 +15,11 @@
 namespace tarvola::convert {
 
 using KindSet = std::uint8_t;
+
+// Counted by the to-utm formats, per thread, while a block converts: points
+// south of the equator written without a hemisphere (their northings carry
+// the false northing, and nothing in the output says so).
+inline thread_local std::uint64_t tSouthernPoints = 0;
 constexpr KindSet Bit(FindingKind k) { return static_cast<KindSet>(1u << static_cast<unsigned>(k)); }
 
 // The limits of the UTM grid, shared by the full checks below and the fast

@@ -134,6 +134,7 @@ KindSet GeoToUTMLine::operator()(std::string_view line, std::string& out) const 
     kinds = g.check.kinds;
   }
   const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
+  if (latDeg < 0) ++tSouthernPoints;
   AppendSignedNumber(out, zone, false);
   out.push_back(',');
   if (o.skipLead) {

@@ -177,6 +177,7 @@ BatchStatus WriteBlock(const Block& b, const Pipeline& p, std::uint64_t& records
     return Fail(Stopped(BatchError::OutputFailed, w.error()));
   }
   records += b.lines;
+  if (p.southern) *p.southern += b.southern;
   if (p.progress && !p.progress(b.inputEnd, p.inputSize, records)) return Fail(Stopped(BatchError::Cancelled));
   return {};
 }

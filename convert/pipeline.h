@@ -24,6 +24,7 @@ struct Block {
   std::string in;
   std::string out;
   std::uint64_t lines = 0;
+  std::uint64_t southern = 0;   // points south of the equator whose output says nothing of it
   std::vector<LineFlag> flags;  // the lines the report names, by offset in `in`
   std::uint64_t inputEnd = 0;  // input bytes read when this block was cut
   bool done = false;
@@ -106,6 +107,7 @@ struct Pipeline {
   const LineNumbering& numbering;
   // Tests: called before each thread is started (BatchSettings says more).
   const std::function<void()>& beforeThreadStart;
+  std::uint64_t* southern = nullptr;  // the blocks' southern points summed, when given
 };
 
 // Converts and writes every block the reader gives, on up to threads threads

@@ -63,6 +63,10 @@ struct ReportCounts {
   // from the lines, which byKind and flaggedLines count alone.
   std::string runZone;
   std::uint64_t runZoneRecords = 0;
+  // to-utm without a hemisphere field: the points south of the equator,
+  // whose northings carry the false northing with nothing in the output to
+  // say so. Not a finding; the summary says it.
+  std::uint64_t southernUnrecorded = 0;
 
   std::uint64_t of(FindingKind k) const { return byKind[static_cast<std::size_t>(k)]; }
   bool clean() const {

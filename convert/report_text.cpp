@@ -113,7 +113,25 @@ std::string ShownReportLine(std::string_view shownPath, const Finding& f) {
   return out;
 }
 
+namespace {
+
+std::string SummaryOfLines(const ReportCounts& c);
+
+}  // namespace
+
 std::string ReportSummary(const ReportCounts& c) {
+  std::string out = SummaryOfLines(c);
+  if (c.southernUnrecorded) {
+    const std::string points =
+        std::to_string(c.southernUnrecorded) + (c.southernUnrecorded == 1 ? " point" : " points");
+    out += "; " + FillPlaceholders(kSouthernUnrecorded, {points}) + " (--hemisphere writes it)";
+  }
+  return out;
+}
+
+namespace {
+
+std::string SummaryOfLines(const ReportCounts& c) {
   if (c.clean()) {
     return "Report: no line needs a look (" + std::to_string(c.lines) + (c.lines == 1 ? " line)" : " lines)");
   }
@@ -140,6 +158,8 @@ std::string ReportSummary(const ReportCounts& c) {
   if (!kinds.empty()) out += " (" + kinds + ")";
   return out;
 }
+
+}  // namespace
 
 std::string DescribeFailure(const BatchFailure& f) {
   const std::string reason = f.systemError ? std::strerror(f.systemError) : kUnknownReason;

@@ -46,6 +46,10 @@ const char* SubjectText(FindingSubject subject);
 // Before a summary whose run has a zone that is not a UTM zone: %1 the zone.
 inline constexpr const char* kRunZoneNotUtm =
     TARVOLA_TR_NOOP("the zone %1 is not a whole number from 1 to 60; %2 converted with it");
+// to-utm without a hemisphere field, points south of the equator (%1: "1
+// point", "2 points").
+inline constexpr const char* kSouthernUnrecorded =
+    TARVOLA_TR_NOOP("%1 south of the equator, which the output does not record");
 // The kind in words, for counts: "not a number", "out of range".
 const char* KindText(FindingKind kind);
 

@@ -528,7 +528,9 @@ void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<cons
   // The new file shows up in the list (same pattern: only a folder change
   // takes up a new "csv File" state).
   if (QFileInfo(outputPath).absolutePath() == browser_->currentFolder()) browser_->listFiles();
-  if (!r->report.clean()) ShowRunReport(this, r->report, std::move(report), [this] { return files_; });
+  // Southern points written without a hemisphere are said too: back in
+  // to-geo they would land in the north.
+  if (!r->report.clean() || r->report.southernUnrecorded) ShowRunReport(this, r->report, std::move(report), [this] { return files_; });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

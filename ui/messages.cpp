@@ -154,18 +154,27 @@ QString DescribePointFinding(const Finding& f, bool geographicRow) {
 }
 
 QString DescribeReportCounts(const convert::ReportCounts& c) {
-  QStringList kinds;
-  for (std::size_t k = 0; k < convert::kFindingKinds; ++k) {
-    if (!c.byKind[k]) continue;
-    kinds << Tr("%1 %2").arg(QLocale().toString(qulonglong(c.byKind[k])), KindInWords(FindingKind(k)));
+  QStringList parts;
+  if (!c.runZone.empty()) {
+    parts << Worded(convert::kRunZoneNotUtm, {"\"" + FromCodePage(c.runZone) + "\"",
+                                             QCoreApplication::translate("Messages", "%n line(s)", nullptr,
+                                                                         int(c.runZoneRecords))});
   }
-  const QString counted = Tr("%1 of %2 lines need a look: %3")
-                             .arg(QLocale().toString(qulonglong(c.flaggedLines)), QLocale().toString(qulonglong(c.lines)),
-                                  kinds.join(Tr(", ")));
-  if (c.runZone.empty()) return counted;
-  const QString zone = Worded(convert::kRunZoneNotUtm, {"\"" + FromCodePage(c.runZone) + "\"",
-                                                       QCoreApplication::translate("Messages", "%n line(s)", nullptr, int(c.runZoneRecords))});
-  return c.flaggedLines == 0 ? zone : zone + "; " + counted;
+  if (c.flaggedLines || (c.runZone.empty() && !c.southernUnrecorded)) {
+    QStringList kinds;
+    for (std::size_t k = 0; k < convert::kFindingKinds; ++k) {
+      if (!c.byKind[k]) continue;
+      kinds << Tr("%1 %2").arg(QLocale().toString(qulonglong(c.byKind[k])), KindInWords(FindingKind(k)));
+    }
+    parts << Tr("%1 of %2 lines need a look: %3")
+                 .arg(QLocale().toString(qulonglong(c.flaggedLines)), QLocale().toString(qulonglong(c.lines)),
+                      kinds.join(Tr(", ")));
+  }
+  if (c.southernUnrecorded) {
+    parts << Worded(convert::kSouthernUnrecorded,
+                    {QCoreApplication::translate("Messages", "%n point(s)", nullptr, int(c.southernUnrecorded))});
+  }
+  return parts.join(Tr("; "));
 }
 
 }  // namespace tarvola::ui

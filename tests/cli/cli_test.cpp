@@ -404,6 +404,13 @@ TEST(Cli, FileFormatSettings) {
       {"a zone field with no zone left empty",
        {"to-geo", "--zone-column", "4", "--easting", "2", "--northing", "3", "--out-of-range", "empty"},
        "1,500000,4000000,61\r\n2,500000,4000000,33\r\n", "1,,,61\r\n2,15,36.1447181,33\r\n", {{1, "outside-utm"}}},
+      // Southern points written without a hemisphere: said, not flagged.
+      {"southern points the output does not record", {"to-utm", "--lead"}, "1,13.405,52.52\r\n2,151.2093,-33.8688\r\n",
+       "33,1,391779.259,5820072.159,\r\n56,2,334368.634,6250948.346,\r\n", {}, 0, 0,
+       {"no line needs a look (2 lines); 1 point south of the equator, which the output does not record "
+        "(--hemisphere writes it)"}},
+      {"and with a hemisphere field nothing to say", {"to-utm", "--lead", "--hemisphere"},
+       "2,151.2093,-33.8688\r\n", "56,S,2,334368.634,6250948.346,\r\n", {}, 0, 0, {"no line needs a look (1 line)\n"}},
       // The window's one order box: both spellings in both directions.
       {"to-utm --north-first", {"to-utm", "--north-first"}, "0,105\r\n", "48,0,500000,\r\n", {}},
       {"to-geo --lat-first", {"to-geo", "--zone", "48", "--lat-first"}, "0,500000\r\n", ", 0, 105,\r\n", {}},

@@ -27,6 +27,7 @@ inline const char* ErrorName(BatchError kind) {
     case BatchError::OutputNotRegular: return "OutputNotRegular";
     case BatchError::ColumnNotInHeader: return "ColumnNotInHeader";
     case BatchError::UnreadableRecord: return "UnreadableRecord";
+    case BatchError::OutOfRangeRecord: return "OutOfRangeRecord";
   }
   return "?";
 }
