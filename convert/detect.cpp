@@ -20,7 +20,8 @@
 namespace tarvola::convert {
 namespace {
 
-constexpr std::size_t kRecords = 200;
+// Every record of the start decides (64 KiB hold a few thousand).
+constexpr std::size_t kRecords = 100000;
 using Row = std::vector<std::string>;
 
 std::string Lower(std::string_view t) {
@@ -45,14 +46,55 @@ std::string NameKey(std::string_view name) {
 bool In(std::string_view key, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), key) != names.end();
 }
-bool LonName(std::string_view k) {
-  return In(k, {"lon", "long", "longitude", "lng", "stop_lon", "laenge", "l\xC3\xA4nge", "l\xE4nge", "longitud"});
+
+// Whether a header key names one of words: as it stands, or once the
+// separators are gone and a prefix or suffix that exports add is taken off
+// ("WGS84_LAT", "decimalLatitude", "location-long", "POINT_X", "lat_deg",
+// "LATDEC", "geoLaenge"). Umlauts and Greek letters match as UTF-8 or
+// Latin-1 bytes, as the word lists hold them.
+bool NamedAs(std::string_view key, std::initializer_list<std::string_view> words) {
+  if (In(key, words)) return true;
+  std::string bare;
+  for (const char c : key) {
+    if (c != '_' && c != '-' && c != '.' && c != '/' && c != ':') bare.push_back(c);
+  }
+  static constexpr std::string_view kPrefixes[] = {"wgs84", "etrs89", "vl", "point", "geo", "decimal", "location",
+                                                   "gps", "utm", "stop", "dec"};
+  static constexpr std::string_view kSuffixes[] = {"dd", "deg", "dec", "decimal", "wgs84", "utm", "etrs89"};
+  auto strip = [](std::string_view k, std::string_view part, bool front) -> std::optional<std::string_view> {
+    if (k.size() <= part.size()) return std::nullopt;
+    if (front ? k.substr(0, part.size()) != part : k.substr(k.size() - part.size()) != part) return std::nullopt;
+    return front ? k.substr(part.size()) : k.substr(0, k.size() - part.size());
+  };
+  std::vector<std::string_view> keys = {bare};
+  for (const std::string_view p : kPrefixes) {
+    if (const auto k = strip(bare, p, true)) keys.push_back(*k);
+  }
+  for (std::size_t i = 0, n = keys.size(); i < n; ++i) {
+    for (const std::string_view sfx : kSuffixes) {
+      if (const auto k = strip(keys[i], sfx, false)) keys.push_back(*k);
+    }
+  }
+  return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) { return In(k, words); });
 }
-bool LatName(std::string_view k) { return In(k, {"lat", "latitude", "stop_lat", "breite", "latitud"}); }
-bool EastName(std::string_view k) { return In(k, {"e", "east", "easting", "rechtswert", "este", "utm_x", "utmx"}); }
-bool NorthName(std::string_view k) { return In(k, {"n", "north", "northing", "hochwert", "norte", "utm_y", "utmy"}); }
-bool ZoneName(std::string_view k) { return In(k, {"zone", "utm_zone", "utmzone", "huso"}); }
-bool HemisphereName(std::string_view k) { return In(k, {"hemisphere", "hemi", "hemisferio"}); }
+bool LonName(std::string_view k) {
+  return NamedAs(k, {"lon", "long", "longitude", "lng", "laenge", "l\xC3\xA4nge", "l\xE4nge", "laengengrad",
+                     "l\xC3\xA4ngengrad", "l\xE4ngengrad", "longitud", "longitudine", "\xCE\xBB", "x"});
+}
+bool LatName(std::string_view k) {
+  return NamedAs(k, {"lat", "latitude", "breite", "breitengrad", "latitud", "latitudine", "\xCF\x86", "y"});
+}
+bool EastName(std::string_view k) {
+  return NamedAs(k, {"e", "east", "easting", "x", "ostwert", "rechtswert", "este", "est", "xutm", "utmx"});
+}
+bool NorthName(std::string_view k) {
+  return NamedAs(k, {"n", "north", "northing", "y", "nordwert", "hochwert", "norte", "nord", "yutm", "utmy"});
+}
+bool ZoneName(std::string_view k) { return NamedAs(k, {"zone", "utmzone", "zona", "huso", "fuseau"}); }
+bool HemisphereName(std::string_view k) { return NamedAs(k, {"hemisphere", "hemi", "ns", "hemisferio"}); }
+// X and Y say which is which, but not that a file is geographic or a grid.
+bool XOrY(std::string_view k) { return NamedAs(k, {"x", "y"}); }
+
 // The degrees field of three ("LatD", "Lon_deg").
 bool DegreesOf(std::string_view k, bool (*axis)(std::string_view)) {
   for (std::string_view suffix : {"_deg", "deg", "_d", "d"}) {
@@ -62,6 +104,56 @@ bool DegreesOf(std::string_view k, bool (*axis)(std::string_view)) {
     }
   }
   return false;
+}
+
+// A UTM zone that a line of text states, and whether it is southern:
+// "EPSG:32633" / "EPSG:32722", "+proj=utm +zone=22 +south", "UTM zone 32N",
+// "WGS84 UTM 54N", "zone 33 south". 0 when the text states none.
+std::pair<int, bool> StatedZone(std::string_view text) {
+  const std::string t = Lower(text);
+  auto digitsAt = [&t](std::size_t i, std::size_t most) {
+    std::size_t n = 0;
+    while (i + n < t.size() && n < most && t[i + n] >= '0' && t[i + n] <= '9') ++n;
+    return n;
+  };
+  auto zoneOf = [&t](std::size_t i, std::size_t n) { return n ? std::stoi(t.substr(i, n)) : 0; };
+  auto valid = [](int z) { return z >= geodesy::FirstZone && z <= geodesy::LastZone; };
+  for (std::size_t at = t.find("epsg"); at != std::string::npos; at = t.find("epsg", at + 1)) {
+    std::size_t i = at + 4;
+    while (i < t.size() && (t[i] == ':' || t[i] == ' ')) ++i;
+    if (digitsAt(i, 5) == 5 && t.compare(i, 2, "32") == 0 && (t[i + 2] == '6' || t[i + 2] == '7')) {
+      const int z = zoneOf(i + 3, 2);
+      if (valid(z)) return {z, t[i + 2] == '7'};
+    }
+  }
+  if (t.find("+proj=utm") != std::string::npos) {
+    const std::size_t at = t.find("+zone=");
+    if (at != std::string::npos) {
+      const int z = zoneOf(at + 6, digitsAt(at + 6, 2));
+      if (valid(z)) return {z, t.find("+south") != std::string::npos};
+    }
+  }
+  for (const std::string_view word : {"utm", "zone"}) {
+    for (std::size_t at = t.find(word); at != std::string::npos; at = t.find(word, at + 1)) {
+      std::size_t i = at + word.size();
+      while (i < t.size() && (t[i] == ' ' || t[i] == '_' || t[i] == '-' || t[i] == ':')) ++i;
+      if (word == "utm" && t.compare(i, 4, "zone") == 0) {
+        i += 4;
+        while (i < t.size() && (t[i] == ' ' || t[i] == '_' || t[i] == ':')) ++i;
+      }
+      const std::size_t n = digitsAt(i, 3);
+      if (n == 0 || n > 2) continue;
+      const int z = zoneOf(i, n);
+      std::size_t j = i + n;
+      while (j < t.size() && t[j] == ' ') ++j;
+      const std::string_view rest = std::string_view(t).substr(j);
+      // A letter or word after the number says the hemisphere.
+      const bool south = rest.substr(0, 5) == "south" || rest.substr(0, 3) == "sur" || rest.substr(0, 3) == "sud" ||
+                         (!rest.empty() && rest[0] == 's' && (rest.size() == 1 || !std::isalpha(static_cast<unsigned char>(rest[1]))));
+      if (valid(z)) return {z, south};
+    }
+  }
+  return {0, false};
 }
 
 char Delims(int i) { return std::array<char, 5>{',', ';', '\t', '|', ' '}[static_cast<std::size_t>(i)]; }
@@ -118,6 +210,7 @@ bool AnyNumber(const std::string& t, bool decimalComma) {
 struct ColumnFit {
   NumberForm form = NumberForm::Decimal;
   std::size_t lat = 0, lon = 0;  // values read in range as a latitude, a longitude
+  std::size_t overLat = 0;       // values read beyond 90: the column is no latitude
 };
 
 // How well each form reads a column as a latitude and as a longitude.
@@ -130,6 +223,7 @@ std::array<ColumnFit, 5> FitAngles(const std::vector<Row>& data, std::size_t col
       const GeoFieldRead lat = ReadFormField(r[col], Axis::Latitude, kForms[k], decimalComma);
       const GeoFieldRead lon = ReadFormField(r[col], Axis::Longitude, kForms[k], decimalComma);
       if (!lat.malformed && !lat.badLetter && std::fabs(lat.value) <= 90.0) ++fits[k].lat;
+      if (!lat.malformed && !lat.badLetter && std::fabs(lat.value) > 90.0) ++fits[k].overLat;
       if (!lon.malformed && !lon.badLetter && std::fabs(lon.value) <= 180.0) ++fits[k].lon;
     }
   }
@@ -243,6 +337,18 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
         comment = m;
       }
     }
+    // Without other comments, an underline of dashes or equals signs under a
+    // header ("-----,-----") is one.
+    if (comment.empty()) {
+      for (std::string_view r : records(RecordSyntax{})) {
+        const std::string_view t = TrimFieldBlanks(r);
+        if (t.size() >= 2 && (t.substr(0, 2) == "--" || t.substr(0, 2) == "==") &&
+            t.find_first_not_of("-= \t,;|") == std::string_view::npos) {
+          comment = std::string(t.substr(0, 2));
+          break;
+        }
+      }
+    }
   }
 
   // Quotes are honoured for a delimiter when some field starts with one:
@@ -259,10 +365,25 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     return false;
   };
 
-  // The delimiter that gives most records the same field count (2 or more).
+  // The delimiter that gives most records the same field count (2 or more);
+  // of two that do as well, the one whose fields read as numbers, those with
+  // a fraction (by either decimal mark) counting double: "50,94;6,96" is two
+  // numbers with decimal commas, not three cut at the commas.
   Split best;
   std::vector<std::string_view> bestRecords;
   std::pair<std::size_t, std::size_t> bestModal{0, 0};
+  std::size_t bestNumbers = 0;
+  auto numbersIn = [](const Split& split) {
+    std::size_t n = 0;
+    for (const Row& r : split.rows) {
+      for (const std::string& v : r) {
+        std::string dotted = v;
+        std::replace(dotted.begin(), dotted.end(), ',', '.');
+        if (textformat::IsPlainNumber(dotted)) n += dotted.find('.') != std::string::npos ? 2 : 1;
+      }
+    }
+    return n;
+  };
   for (int i = 0; i < 5; ++i) {
     if (given.delimiter && *given.delimiter != Delims(i)) continue;
     const RecordSyntax s{Delims(i), given.quotes || quotesFor(Delims(i)), comment};
@@ -273,10 +394,13 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     }
     Split split = SplitAll(recs, isComment, s);
     const auto modal = Modal(split);
-    if (modal.first >= 2 && modal.second > bestModal.second) {
+    const std::size_t numbers = numbersIn(split);
+    if (modal.first >= 2 && (modal.second > bestModal.second ||
+                             (modal.second == bestModal.second && numbers > bestNumbers))) {
       best = std::move(split);
       bestRecords = recs;
       bestModal = modal;
+      bestNumbers = numbers;
     }
   }
   if (bestModal.first < 2) {
@@ -288,9 +412,19 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   f.format.delimiter = best.syntax.delimiter;
   f.format.quotes = best.syntax.quotes;
   f.format.comment = comment;
-  // Records before the first with the common field count are skipped.
+  // Records before the first with the common field count are skipped. A
+  // header one field short of records that end with a delimiter (an empty
+  // last field), or one field long ending with one itself, is no skipped
+  // record.
+  std::size_t endEmpty = 0;
+  for (const Row& r : best.rows) endEmpty += r.size() == bestModal.first && r.back().empty();
+  const bool recordsEndEmpty = endEmpty * 2 > bestModal.second;
+  auto fitsCount = [&](const Row& r) {
+    return r.size() == bestModal.first || (recordsEndEmpty && r.size() + 1 == bestModal.first) ||
+           (r.size() == bestModal.first + 1 && r.back().empty());
+  };
   std::size_t first = 0;
-  while (first < best.rows.size() && best.rows[first].size() != bestModal.first) ++first;
+  while (first < best.rows.size() && !fitsCount(best.rows[first])) ++first;
   // The engine counts every record before the header, comments too.
   f.format.skip = first > 0 && first < best.raw.size() ? best.raw[first] : 0;
   if (given.skip) {
@@ -309,12 +443,17 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   bool decimalComma = false;
   if (f.format.delimiter != ',') {
     std::size_t comma = 0, dot = 0;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
+    for (std::size_t r = rows.size() > 1 ? 1 : 0; r < rows.size(); ++r) {
       for (const std::string& v : rows[r]) {
         if (const std::size_t at = v.find(','); at != std::string::npos) {
           std::string dotted = Lower(v);
           dotted[at] = '.';
-          comma += textformat::IsPlainNumber(dotted);
+          if (textformat::IsPlainNumber(dotted)) {
+            ++comma;
+          } else if (!ReadFormField(v, Axis::Latitude, NumberForm::DmsAny, true).malformed &&
+                     ReadFormField(v, Axis::Latitude, NumberForm::DmsAny, false).malformed) {
+            ++comma;  // seconds with a decimal comma: 50°56'28,6"N reads only so
+          }
         }
         if (v.find('.') != std::string::npos && textformat::IsPlainNumber(v)) ++dot;
       }
@@ -438,11 +577,18 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
       std::size_t lo, la, letters, fractions;
     };
     std::vector<Pair> pairs;
+    // A field named as a grid coordinate is none of these (X and Y may be either).
+    auto gridNamed = [&](std::size_t c) { return !XOrY(names[c]) && (EastName(names[c]) || NorthName(names[c])); };
     for (std::size_t c = 0; c + 1 < width; ++c) {
+      if (gridNamed(c) || gridNamed(c + 1)) continue;
       for (const auto& [lo, la] : {std::pair{c, c + 1}, std::pair{c + 1, c}}) {
         const auto lonFits = FitAngles(data, lo, decimalComma), latFits = FitAngles(data, la, decimalComma);
         bool fits = false;
-        for (std::size_t k = 0; k < 5; ++k) fits = fits || (lonFits[k].lon >= enough && latFits[k].lat >= enough);
+        // A field that holds any value beyond 90 is never the latitude, however
+        // many of its values fit.
+        for (std::size_t k = 0; k < 5; ++k) {
+          fits = fits || (lonFits[k].lon >= enough && latFits[k].lat >= enough && latFits[k].overLat == 0);
+        }
         if (fits) {
           pairs.push_back({lo, la, OwnLetters(data, lo, "EWO") + OwnLetters(data, la, "NS"),
                            Fractions(data, lo) + Fractions(data, la)});
@@ -480,14 +626,15 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
       east = givenFirst;
       north = givenSecond;
     }
-    if (!east) east = findName([](std::string_view k) { return k == "x"; });
-    if (!north) north = findName([](std::string_view k) { return k == "y"; });
     const bool named = east && north && GridFit(data, *east, decimalComma, geodesy::MinEasting, geodesy::MaxEasting) >= enough &&
                        GridFit(data, *north, decimalComma, geodesy::MinNorthing, geodesy::MaxNorthing) >= enough;
     if (!named && !fieldsGiven) {
       east.reset();
       north.reset();
+      // A field named as a longitude or latitude is no grid coordinate.
+      auto angleNamed = [&](std::size_t c) { return !XOrY(names[c]) && (LonName(names[c]) || LatName(names[c])); };
       for (std::size_t c = 0; c + 1 < width && !east; ++c) {
+        if (angleNamed(c) || angleNamed(c + 1)) continue;
         if (GridFit(data, c, decimalComma, geodesy::MinEasting, geodesy::MaxEasting) >= enough &&
             GridFit(data, c + 1, decimalComma, geodesy::MinNorthing, geodesy::MaxNorthing) >= enough) {
           east = c;
@@ -515,6 +662,16 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
       g.zones.assign(zones.begin(), zones.end());
     }
     if (const auto hemi = findName(HemisphereName)) g.format.hemisphereColumn = columnOf(*hemi);
+    // No zone column: a zone the lines before the records, or the comments, state.
+    if (!g.format.zoneColumn.set()) {
+      const std::size_t dataStart = first < best.raw.size() ? best.raw[first] : bestRecords.size();
+      for (std::size_t k = 0; k < bestRecords.size() && !g.statedZone; ++k) {
+        if (k >= dataStart && !IsCommentRecord(bestRecords[k], comment)) continue;
+        const auto [zone, south] = StatedZone(bestRecords[k]);
+        g.statedZone = zone;
+        g.statedSouth = south;
+      }
+    }
     return g;
   };
   std::optional<DetectedFormat> found;
@@ -616,6 +773,7 @@ std::string OptionsLine(const DetectedFormat& dt) {
   column(toUtm ? "--lon" : "--easting", f.first);
   column(toUtm ? "--lat" : "--northing", f.second);
   column("--zone-column", f.zoneColumn);
+  if (dt.statedZone) out += " --zone " + std::to_string(dt.statedZone) + (dt.statedSouth ? " --south" : "");
   column("--hemisphere-column", f.hemisphereColumn);
   if (toUtm && f.form != NumberForm::Decimal) {
     out += " --form " + std::string(FormName(f.form));

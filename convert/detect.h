@@ -39,6 +39,11 @@ struct DetectedFormat {
   std::vector<std::string> unsure;
   // The zones a zone column holds in the records read, ascending.
   std::vector<int> zones;
+  // A zone the file states in a skipped line or a comment ("WGS84 UTM 54N",
+  // "+proj=utm +zone=22 +south", "EPSG:32633"), to-geo without a zone
+  // column: --zone, and --south for a southern one.
+  int statedZone = 0;
+  bool statedSouth = false;
 };
 
 struct Detection {

@@ -303,6 +303,10 @@ void ApplyDetected(RunOptions& run, const DetectedFormat& d) {
   if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty() && f.zoneColumn.set()) {
     run.zoneColumn = text(f.zoneColumn);
   }
+  if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty() && d.statedZone) {
+    run.zone = std::to_string(d.statedZone);
+    run.south = run.south || d.statedSouth;
+  }
   if (run.direction == Direction::ToGeo && run.hemisphereColumn.empty() && f.hemisphereColumn.set() && !run.south) {
     run.hemisphereColumn = text(f.hemisphereColumn);
   }
@@ -345,6 +349,14 @@ Expected<RunOptions, DetectRefusal> WithDetected(const RunOptions& run, const st
                                                               std::to_string(d.best->zones.back());
     return refused("--zone " + *run.zone + " given; field " + column + " of " + name + " holds " + held +
                        ": give --zone-column " + column + " or drop --zone",
+                   true);
+  }
+  // A zone given against the zone the file states.
+  if (run.direction == Direction::ToGeo && run.zone && d.best->statedZone &&
+      (std::to_string(d.best->statedZone) != *run.zone || (run.south && !d.best->statedSouth))) {
+    return refused("--zone " + *run.zone + (run.south ? " --south" : "") + " given; " + name + " states zone " +
+                       std::to_string(d.best->statedZone) + (d.best->statedSouth ? " south" : " north") +
+                       ": drop --zone, or give the zone it states",
                    true);
   }
   RunOptions detected = run;

@@ -60,6 +60,46 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "to-utm --lon 3 --lat 2"},
       {"a pair with fractions before a running number", "1,113.4,52.5\n2,113.5,52.6\n3,113.6,52.7\n",
        "to-utm --lon 2 --lat 3"},
+      // Header words as exports write them, in several languages.
+      {"a prefix on the words", "id,WGS84_LAT,WGS84_LON\n1,45.5,9.2\n2,45.6,9.3\n",
+       "to-utm --header --lon WGS84_LON --lat WGS84_LAT"},
+      {"German words with a prefix", "geoBreite;geoLaenge\n50,9;6,9\n51,0;7,0\n",
+       "to-utm --delimiter ';' --decimal-comma --header --lon geoLaenge --lat geoBreite"},
+      {"Darwin Core", "occurrenceID\tdecimalLatitude\tdecimalLongitude\n1\t-33.9\t18.4\n2\t-34.0\t18.5\n",
+       "to-utm --delimiter tab --header --lon decimalLongitude --lat decimalLatitude"},
+      {"animal tracking", "event-id,location-long,location-lat\n1,8.1,47.2\n2,8.2,47.3\n",
+       "to-utm --header --lon location-long --lat location-lat"},
+      {"GIS exports", "FID,POINT_X,POINT_Y\n1,13.4,52.5\n2,13.5,52.6\n", "to-utm --header --lon POINT_X --lat POINT_Y"},
+      {"a suffix", "LATDEC,LONDEC\n45.5,9.2\n45.6,9.3\n", "to-utm --header --lon LONDEC --lat LATDEC"},
+      {"grid words in German", "Ostwert,Nordwert\n580428.65,4792191.27\n594584.89,4798000.13\n",
+       "to-geo --header --easting Ostwert --northing Nordwert"},
+      // A header one field short of records that end with a delimiter.
+      {"records ending with a delimiter", "id;name;E;N\n1;a;580428.65;4792191.27;\n2;b;594584.89;4798000.13;\n",
+       "to-geo --delimiter ';' --header --easting E --northing N"},
+      // Decimal commas with no header, and in DMS seconds.
+      {"decimal commas, no header", "1;-33,8688;151,2093\n2;-33,8700;151,2100\n",
+       "to-utm --delimiter ';' --decimal-comma --lon 3 --lat 2"},
+      {"seconds with a decimal comma",
+       "Nr;B;L\n1;50\xB0" "56'28,6\"N;6\xB0" "57'29,8\"E\n2;50\xB0" "56'29,6\"N;6\xB0" "57'30,8\"E\n",
+       "to-utm --delimiter ';' --decimal-comma --header --lon 'L' --lat 'B' --form dms-any"},
+      // The zone a file states.
+      {"a ground-control list's first line", "WGS84 UTM 54N\nID,E,N,Z\nG1,677934.12,7162421.55,905.1\nG2,677950,7162400,905\n",
+       "to-geo --skip 1 --header --easting E --northing N --zone 54"},
+      {"a PROJ string in a comment", "% +proj=utm +zone=22 +south\nID X Y\nG1 677934.12 7162421.55\nG2 677950 7162400\n",
+       "to-geo --delimiter blank --comment '%' --header --easting X --northing Y --zone 22 --south"},
+      {"an EPSG code", "# EPSG:32733\nE,N\n391779.2,5820072.1\n391780.2,5820073.1\n",
+       "to-geo --comment '#' --header --easting E --northing N --zone 33 --south"},
+      {"a CRS name", "ETRS89 / UTM zone 32N\nRechtswert,Hochwert\n356558.858,5645279.727\n356559.858,5645280.727\n",
+       "to-geo --skip 1 --header --easting Rechtswert --northing Hochwert --zone 32"},
+      // An underline under the header, and a longitude beyond 90 late in the file.
+      {"an underline", "name,lat,lon\n----,---,---\na,52.5,13.4\nb,52.6,13.5\n",
+       "to-utm --comment '--' --header --lon lon --lat lat"},
+      {"a late longitude beyond 90", [] {
+         std::string t;
+         for (int i = 0; i < 300; ++i) t += std::to_string(10 + i % 50) + ".5," + std::to_string(20 + i % 40) + ".25\n";
+         return t + "-120.5,40.25\n";
+       }(),
+       "to-utm --lon 1 --lat 2"},
       {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",
        "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
   };
@@ -72,7 +112,9 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
       line.erase(q + 4, 1);
       line.erase(q, 1);
     }
-    for (const char* n : {"Laenge", "Breite", "E", "N", "zone"}) {
+    for (const char* n : {"Laenge", "Breite", "E", "N", "zone", "WGS84_LON", "WGS84_LAT", "geoLaenge", "geoBreite",
+                          "decimalLongitude", "decimalLatitude", "location-long", "location-lat", "POINT_X", "POINT_Y",
+                          "LONDEC", "LATDEC", "Ostwert", "Nordwert", "X", "Y", "Rechtswert", "Hochwert"}) {
       const std::string quoted = std::string("'") + n + "'";
       if (const std::size_t q = line.find(quoted); q != std::string::npos) line.replace(q, quoted.size(), n);
     }
@@ -86,6 +128,8 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
       ASSERT_NE(o, nullptr) << words[i];
       EXPECT_EQ(SetRunOption(run, o->name, o->flag ? std::nullopt : std::optional(words[++i])), std::nullopt);
     }
+    // A grid file whose zone the file does not say gets one from the user.
+    if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty()) run.zone = "33";
     const auto back = FileFormatOf(run);
     ASSERT_TRUE(back) << c.what << ": " << back.error();
     const FileFormat& f = d.best->format;
