@@ -321,6 +321,24 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     return out;
   };
 
+  // An NMEA 0183 log ("$GPGGA,..."): its fields are no table of points, and
+  // reading them as one writes nonsense on every line.
+  {
+    std::size_t sentences = 0, all = 0;
+    for (std::string_view r : records(RecordSyntax{})) {
+      const std::string_view t = TrimFieldBlanks(r);
+      if (t.empty()) continue;
+      ++all;
+      sentences += t.size() > 6 && t[0] == '$' &&
+                   std::all_of(t.begin() + 1, t.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+    }
+    if (sentences > 0 && sentences * 2 >= all) {
+      d.why = "an NMEA 0183 log (\"$GP...\" sentences): give its fields (the DDMM latitude and longitude, "
+              "--form ddmm), or convert its positions with a tool for NMEA";
+      return d;
+    }
+  }
+
   // Comment lines: the mark most of them start with.
   std::string comment = given.comment.value_or("");
   if (!given.comment) {

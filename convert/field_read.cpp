@@ -19,6 +19,24 @@ std::string_view TrimFieldBlanks(std::string_view t) {
   return t.substr(b, e - b);
 }
 
+std::string_view TrimFormBlanks(std::string_view t) {
+  for (;;) {
+    t = TrimFieldBlanks(t);
+    bool cut = false;
+    for (const std::string_view zw : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xE2\x80\x8B")}) {
+      if (t.substr(0, zw.size()) == zw) {
+        t.remove_prefix(zw.size());
+        cut = true;
+      }
+      if (t.size() >= zw.size() && t.substr(t.size() - zw.size()) == zw) {
+        t.remove_suffix(zw.size());
+        cut = true;
+      }
+    }
+    if (!cut) return t;
+  }
+}
+
 GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms) {
   const std::string_view t = TrimFieldBlanks(field);
   auto read = [dms](std::string_view s) { return dms ? textformat::DMStoDEG(s) : textformat::ParseLeadingNumber(s); };
@@ -104,6 +122,9 @@ std::string_view TradeDecimalMarks(std::string_view field, std::string& scratch)
 }
 
 GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma) {
+  if (field.find('\xE2') != std::string_view::npos || field.find('\xEF') != std::string_view::npos) {
+    field = TrimFormBlanks(field);
+  }
   // Fields are short: trading the marks needs no allocation.
   char buf[64];
   std::string scratch;

@@ -12,6 +12,10 @@ namespace tarvola::convert {
 
 // The blanks around a field (spaces and tabs) removed at both ends.
 std::string_view TrimFieldBlanks(std::string_view text);
+// The same, and the UTF-8 zero-width no-break space (U+FEFF) and zero-width
+// space (U+200B) that exports leave around numbers: blanks to the file
+// formats (the original layout reads its fields as the rules say).
+std::string_view TrimFormBlanks(std::string_view text);
 
 // ASCII letters in the other case; every other byte as it is (file texts are
 // compared and lettered in ASCII only, whatever the locale).

@@ -107,6 +107,7 @@ class Reader {
   // A grid field: a plain number (with the decimal mark traded).
   double ReadGrid(std::string_view t, bool& malformed) const {
     std::string scratch;
+    t = TrimFormBlanks(t);
     if (f_.format.decimalComma) t = TradeDecimalMarks(t, scratch);
     malformed = !IsPlainNumber(TrimFieldBlanks(t));
     return ParseLeadingNumber(t);

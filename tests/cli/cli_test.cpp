@@ -404,6 +404,9 @@ TEST(Cli, FileFormatSettings) {
       {"a zone field with no zone left empty",
        {"to-geo", "--zone-column", "4", "--easting", "2", "--northing", "3", "--out-of-range", "empty"},
        "1,500000,4000000,61\r\n2,500000,4000000,33\r\n", "1,,,61\r\n2,15,36.1447181,33\r\n", {{1, "outside-utm"}}},
+      {"zero-width spaces around a coordinate are blanks to a format",
+       {"to-utm", "--delimiter", ";", "--decimal-comma", "--header", "--lon", "3", "--lat", "2"},
+       "id;lat;lon\r\n1;\xE2\x80\x8B" "52,5;13,4\xEF\xBB\xBF\r\n", "zone;id;northing;easting\r\n33;1;5817855,241;391390,731\r\n", {}},
       // Southern points written without a hemisphere: said, not flagged.
       {"southern points the output does not record", {"to-utm", "--lead"}, "1,13.405,52.52\r\n2,151.2093,-33.8688\r\n",
        "33,1,391779.259,5820072.159,\r\n56,2,334368.634,6250948.346,\r\n", {}, 0, 0,

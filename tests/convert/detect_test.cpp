@@ -149,6 +149,12 @@ TEST(DetectFileFormat, SaysSoWhenAFileReadsTwoWays) {
   ASSERT_TRUE(d.best);
   ASSERT_TRUE(d.other);
   EXPECT_NE(OptionsLine(*d.best), OptionsLine(*d.other));
+  // An NMEA log is no table: refused, never read as one.
+  const Detection nmea = DetectFileFormat(
+      "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n",
+      true, Direction::ToUtm);
+  EXPECT_FALSE(nmea.best);
+  EXPECT_NE(nmea.why.find("NMEA"), std::string::npos) << nmea.why;
   // Text only: no coordinates at all.
   EXPECT_FALSE(DetectFileFormat("a,b\r\nc,d\r\n", true, std::nullopt).best);
   // Only the start is read: a cut last line is left out.
