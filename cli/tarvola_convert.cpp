@@ -296,9 +296,7 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
     reading.toUtm = d.best->direction == convert::Direction::ToUtm;
     reading.format = f;
     // The header names the coordinate fields (a field number needs none).
-    const bool located = !f.columns() ||
-                         (convert::ResolveColumn(f.first, start.header.value_or(""), syntax, reading.firstField) &&
-                          convert::ResolveColumn(f.second, start.header.value_or(""), syntax, reading.secondField));
+    const bool located = !convert::ResolveColumns(reading, start.header.value_or(""));
     std::size_t shownRecords = 0;
     std::vector<convert::Field> fields;
     for (const std::string_view record : start.records) {

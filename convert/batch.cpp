@@ -466,19 +466,11 @@ RunFormat RunFormatFor(Format format) {
 Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const InputStart& start,
                                                      bool ignoreFirstRow) {
   const FileFormat& f = line.format;
-  if (f.columns()) {
-    const RecordSyntax syntax = RecordSyntax::Of(f);
-    const std::string_view header = ignoreFirstRow ? start.header : std::string_view();
-    for (const auto& [column, field] :
-         {std::pair{&f.first, &line.firstField}, std::pair{&f.second, &line.secondField},
-          std::pair{&f.zoneColumn, &line.zoneField}, std::pair{&f.hemisphereColumn, &line.hemisphereField}}) {
-      if (!column->set()) continue;
-      if (!ResolveColumn(*column, header, syntax, *field)) {
-        return Fail(BatchFailure{.kind = BatchError::ColumnNotInHeader,
-                                 .detail = "\"" + column->name + "\"; its header's fields are " +
-                                           HeaderFieldNames(header, syntax)});
-      }
-    }
+  const std::string_view header = ignoreFirstRow ? start.header : std::string_view();
+  if (const auto missing = ResolveColumns(line, header)) {
+    return Fail(BatchFailure{.kind = BatchError::ColumnNotInHeader,
+                             .detail = "\"" + missing->name + "\"; its header's fields are " +
+                                       HeaderFieldNames(header, line.fieldSyntax())});
   }
   RunFormat r = RunFormatFor(line);
   r.header = [line](std::string_view h, bool rename) { return line.Header(h, rename); };

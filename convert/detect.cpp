@@ -587,6 +587,30 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
         return g;
       }
     }
+    // Hemisphere letters in fields of their own, each after its coordinate
+    // (4003.9062,N,10512.5757,W): the letters say which is which.
+    auto lettersOnly = [&](std::size_t col, std::string_view letters) {
+      std::size_t n = 0;
+      for (const Row& r : data) {
+        const std::string_view t = col < r.size() ? TrimFieldBlanks(r[col]) : std::string_view();
+        n += t.size() == 1 && letters.find(AsciiUpper(t[0])) != std::string_view::npos;
+      }
+      return n >= enough;
+    };
+    for (std::size_t ns = 1; ns < width; ++ns) {
+      if (!lettersOnly(ns, "NS")) continue;
+      for (std::size_t ew = 1; ew < width; ++ew) {
+        if (ew == ns || !lettersOnly(ew, "EWO")) continue;
+        if (const auto form = chooseForm(ew - 1, ns - 1)) {
+          g.format.form = *form;
+          g.format.first = columnOf(ew - 1);
+          g.format.second = columnOf(ns - 1);
+          g.format.lonHemisphereColumn = columnOf(ew);
+          g.format.latHemisphereColumn = columnOf(ns);
+          return g;
+        }
+      }
+    }
     // By values: adjacent fields a longitude and a latitude; hemisphere
     // letters and values beyond 90 tell which is which. Of several such
     // pairs, the one with most letters of their own axes, then the one with
@@ -791,6 +815,8 @@ std::string OptionsLine(const DetectedFormat& dt) {
   column(toUtm ? "--lon" : "--easting", f.first);
   column(toUtm ? "--lat" : "--northing", f.second);
   column("--zone-column", f.zoneColumn);
+  column("--lat-hemisphere-column", f.latHemisphereColumn);
+  column("--lon-hemisphere-column", f.lonHemisphereColumn);
   if (dt.statedZone) out += " --zone " + std::to_string(dt.statedZone) + (dt.statedSouth ? " --south" : "");
   column("--hemisphere-column", f.hemisphereColumn);
   if (toUtm && f.form != NumberForm::Decimal) {

@@ -83,6 +83,9 @@ struct FileFormat {
   int zone = 0;
   bool exceptions = false;
   bool hemisphereField = false;
+  // Hemispheres (to-utm) in fields of their own: N/S gives the latitude its
+  // sign, E/W (O is west too) the longitude.
+  Column latHemisphereColumn, lonHemisphereColumn;
   // Zones (to-geo): each record's zone (with an optional hemisphere or band
   // letter) and hemisphere in fields of their own.
   Column zoneColumn, hemisphereColumn;
@@ -95,7 +98,7 @@ struct FileFormat {
            (form == NumberForm::Decimal || form == NumberForm::Dms) && !westPositive && !wrapLongitude &&
            skip == 0 && comment.empty() && badLines == BadLines::Convert && outOfRange == BadLines::Convert &&
            !lfLineEnds && !utf8Degree && zone == 0 && !exceptions && !hemisphereField && !zoneColumn.set() &&
-           !hemisphereColumn.set();
+           !hemisphereColumn.set() && !latHemisphereColumn.set() && !lonHemisphereColumn.set();
   }
 };
 

@@ -1,5 +1,7 @@
 #include "convert/formatted_line.h"
 
+#include <tuple>
+
 #include <cmath>
 
 #include "geodesy/constants.h"
@@ -48,6 +50,7 @@ struct Coordinates {
   std::size_t aBegin = 0, aEnd = 0, bBegin = 0, bEnd = 0;
   std::string_view a[3], b[3];
   std::string_view zone, hemisphere;  // to-geo: the zone and hemisphere fields, when the format has them
+  std::string_view latHemisphere, lonHemisphere;  // to-utm: the hemisphere letter fields
   std::string scratch[8];
   bool aFirst = true;  // A comes before B in the record
 };
@@ -96,6 +99,13 @@ class Reader {
       extras = extras && f_.hemisphereField < fields.size();
       if (f_.hemisphereField < fields.size()) c.hemisphere = FieldText(record, fields[f_.hemisphereField], c.scratch[7]);
     }
+    for (const auto& [column, index, text, scratch] :
+         {std::tuple{&f_.format.latHemisphereColumn, f_.latHemisphereField, &c.latHemisphere, &c.scratch[6]},
+          std::tuple{&f_.format.lonHemisphereColumn, f_.lonHemisphereField, &c.lonHemisphere, &c.scratch[7]}}) {
+      if (!column->set()) continue;
+      extras = extras && index < fields.size();
+      if (index < fields.size()) *text = FieldText(record, fields[index], *scratch);
+    }
     return c.aPresent && c.bPresent && extras;
   }
 
@@ -117,10 +127,26 @@ class Reader {
   const FormattedLine& f_;
 };
 
+// A hemisphere letter in a field of its own gives its coordinate's sign;
+// an empty field or another letter: read as written, with its finding.
+void ApplyHemisphereField(GeoFieldRead& v, std::string_view field, std::string_view plus, std::string_view minus) {
+  const std::string_view t = TrimQuotesAndBlanks(field);
+  const char letter = t.size() == 1 ? AsciiUpper(t[0]) : '\0';
+  if (letter != '\0' && plus.find(letter) != std::string_view::npos) {
+    v.value = std::fabs(v.value);
+  } else if (letter != '\0' && minus.find(letter) != std::string_view::npos) {
+    v.value = -std::fabs(v.value);
+  } else {
+    v.badLetter = true;
+  }
+}
+
 GeoRecord ReadGeo(const FormattedLine& f, const Coordinates& c) {
   Reader reader(f);
   GeoFieldRead lon = reader.ReadAngle(c.a, Axis::Longitude);
-  const GeoFieldRead lat = reader.ReadAngle(c.b, Axis::Latitude);
+  GeoFieldRead lat = reader.ReadAngle(c.b, Axis::Latitude);
+  if (f.format.latHemisphereColumn.set()) ApplyHemisphereField(lat, c.latHemisphere, "N", "S");
+  if (f.format.lonHemisphereColumn.set()) ApplyHemisphereField(lon, c.lonHemisphere, "E", "WO");
   if (f.format.wrapLongitude && lon.value > 180.0 && lon.value <= 360.0) lon.value = lon.value - 360.0;
   if (f.format.westPositive) lon.value = -lon.value;
   const FindingKind malformed = f.format.form == NumberForm::Decimal ? FindingKind::NotANumber : FindingKind::NotDms;
@@ -533,6 +559,20 @@ bool ResolveColumn(const Column& column, std::string_view header, const RecordSy
     }
   }
   return false;
+}
+
+std::optional<Column> ResolveColumns(FormattedLine& line, std::string_view header) {
+  const FileFormat& f = line.format;
+  if (!f.columns()) return std::nullopt;
+  const RecordSyntax syntax = line.fieldSyntax();
+  for (const auto& [column, field] :
+       {std::pair{&f.first, &line.firstField}, std::pair{&f.second, &line.secondField},
+        std::pair{&f.zoneColumn, &line.zoneField}, std::pair{&f.hemisphereColumn, &line.hemisphereField},
+        std::pair{&f.latHemisphereColumn, &line.latHemisphereField},
+        std::pair{&f.lonHemisphereColumn, &line.lonHemisphereField}}) {
+    if (column->set() && !ResolveColumn(*column, header, syntax, *field)) return *column;
+  }
+  return std::nullopt;
 }
 
 std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax) {

@@ -30,6 +30,8 @@ struct FormattedLine {
   // to-geo: the fields (0-based) of each record's zone and hemisphere, when
   // the format names them (zoneColumn, hemisphereColumn).
   std::size_t zoneField = 0, hemisphereField = 0;
+  // to-utm: the fields of the latitude's and the longitude's hemisphere letters.
+  std::size_t latHemisphereField = 0, lonHemisphereField = 0;
   // to-geo: the zone and hemisphere, and the written form (Decimal or Dms).
   double zone = 0;
   bool south = false;
@@ -70,6 +72,11 @@ StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileF
 // Resolves a Column against the header's fields (0-based); false when its
 // name is not there. By number the header is not needed.
 bool ResolveColumn(const Column& column, std::string_view header, const RecordSyntax& syntax, std::size_t& field);
+// Resolves every column of line's format (the coordinates, the zone and
+// hemisphere fields) against header into line's field numbers: the one
+// reading of a header's names for the run, the previews and detection. The
+// first column the header lacks, if any.
+std::optional<Column> ResolveColumns(FormattedLine& line, std::string_view header);
 // The header's field names, for a message: "Nr", "Name", ... joined by ", ".
 std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax);
 

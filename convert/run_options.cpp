@@ -42,6 +42,10 @@ std::vector<RunOption> TableFor(Direction direction) {
          "The standard exception zones: southwest Norway (32) and Svalbard (31, 33, 35, 37); without it every "
          "point has the 6-degree zone of its longitude");
     flag("hemisphere", &R::hemisphereField, "Write an N or S field after the zone");
+    text("lat-hemisphere-column", &R::latHemisphereColumn,
+         "The latitude's hemisphere is in this field (number or header name): N or S gives its sign");
+    text("lon-hemisphere-column", &R::lonHemisphereColumn,
+         "The longitude's hemisphere is in this field: E, or W (O) for west, gives its sign");
   } else {
     optional("zone", &R::zone, "The points' UTM zone, as the window's zone box reads it (or --zone-column)");
     flag("south", &R::south, "Northings carry the southern false northing");
@@ -263,6 +267,16 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
     }
     f.exceptions = run.exceptions;
     f.hemisphereField = run.hemisphereField;
+    for (const auto& [text, column] : {std::pair{&run.latHemisphereColumn, &f.latHemisphereColumn},
+                                       std::pair{&run.lonHemisphereColumn, &f.lonHemisphereColumn}}) {
+      if (text->empty()) continue;
+      if (run.first.empty()) return Fail("--lat-hemisphere-column and --lon-hemisphere-column need --lon and --lat");
+      if (AllDigits(*text) && ColumnOf(*text).number == 0) return Fail("field numbers start at 1");
+      *column = ColumnOf(*text);
+      if (column->number == 0 && !run.header) {
+        return Fail("a field named \"" + column->name + "\" needs --header (or give its number from 1)");
+      }
+    }
   } else {
     if (!run.zoneColumn.empty() && run.zone) return Fail("give --zone or --zone-column, not both");
     if (run.zoneColumn.empty() && !run.zone) return Fail("--zone (or --zone-column) is required");
@@ -306,6 +320,10 @@ void ApplyDetected(RunOptions& run, const DetectedFormat& d) {
   if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty() && d.statedZone) {
     run.zone = std::to_string(d.statedZone);
     run.south = run.south || d.statedSouth;
+  }
+  if (run.direction == Direction::ToUtm && run.latHemisphereColumn.empty() && run.lonHemisphereColumn.empty()) {
+    if (f.latHemisphereColumn.set()) run.latHemisphereColumn = text(f.latHemisphereColumn);
+    if (f.lonHemisphereColumn.set()) run.lonHemisphereColumn = text(f.lonHemisphereColumn);
   }
   if (run.direction == Direction::ToGeo && run.hemisphereColumn.empty() && f.hemisphereColumn.set() && !run.south) {
     run.hemisphereColumn = text(f.hemisphereColumn);

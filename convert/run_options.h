@@ -30,7 +30,7 @@ struct RunOptions {
   bool quotes = false, decimalComma = false, westPositive = false, wrapLongitude = false, utf8 = false;
   // Zones: to-utm's forced zone (its --zone), exceptions and hemisphere
   // field; to-geo's zone and hemisphere columns.
-  std::string forcedZone, zoneColumn, hemisphereColumn;
+  std::string forcedZone, zoneColumn, hemisphereColumn, latHemisphereColumn, lonHemisphereColumn;
   bool exceptions = false, hemisphereField = false;
   bool detect = false;  // the format found in the file's start, the options given winning
   Direction direction = Direction::ToUtm;

@@ -541,7 +541,9 @@ py::tuple RecordsStart(const std::string& path, const std::string& direction, py
     for (const auto& [key, column] : {std::pair{toUtm ? "lon" : "easting", &format.first},
                                       std::pair{toUtm ? "lat" : "northing", &format.second},
                                       std::pair{"zone_column", &format.zoneColumn},
-                                      std::pair{"hemisphere_column", &format.hemisphereColumn}}) {
+                                      std::pair{"hemisphere_column", &format.hemisphereColumn},
+                                      std::pair{"lat_hemisphere_column", &format.latHemisphereColumn},
+                                      std::pair{"lon_hemisphere_column", &format.lonHemisphereColumn}}) {
       std::size_t field = 0;
       // A name the header lacks is left for the first block's run to refuse.
       if (column->set() && convert::ResolveColumn(*column, start->header, syntax, field)) columns[key] = field + 1;

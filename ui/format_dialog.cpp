@@ -312,13 +312,8 @@ void FormatDialog::updatePreview() {
   const std::string_view header = start.header.value_or(std::string_view());
   QString problem;
   if (h.format.first.set()) {
-    for (const auto& [column, field] : {std::pair{&h.format.first, &line.firstField},
-                                        std::pair{&h.format.second, &line.secondField},
-                                        std::pair{&h.format.zoneColumn, &line.zoneField},
-                                        std::pair{&h.format.hemisphereColumn, &line.hemisphereField}}) {
-      if (column->set() && !convert::ResolveColumn(*column, header, syntax, *field)) {
-        problem = tr("The header has no field named %1.").arg(FromCodePage(column->name));
-      }
+    if (const auto missing = convert::ResolveColumns(line, header)) {
+      problem = tr("The header has no field named %1.").arg(FromCodePage(missing->name));
     }
   } else {
     line.firstField = 0;

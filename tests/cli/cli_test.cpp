@@ -407,6 +407,12 @@ TEST(Cli, FileFormatSettings) {
       {"zero-width spaces around a coordinate are blanks to a format",
        {"to-utm", "--delimiter", ";", "--decimal-comma", "--header", "--lon", "3", "--lat", "2"},
        "id;lat;lon\r\n1;\xE2\x80\x8B" "52,5;13,4\xEF\xBB\xBF\r\n", "zone;id;northing;easting\r\n33;1;5817855,241;391390,731\r\n", {}},
+      {"hemisphere letters in fields of their own, O for west",
+       {"to-utm", "--form", "ddmm", "--lat", "2", "--lon", "4", "--lat-hemisphere-column", "3", "--lon-hemisphere-column", "5"},
+       "1,4003.9062,N,10512.5757,W\r\n2,3352.1280,S,15112.5580,E\r\n3,5130.0000,N,00007.0000,O\r\n4,5130.0000,,00007.0000,W\r\n",
+       "13,1,4435004.135,N,482126.029,W\r\n56,2,6250948.346,S,334368.634,E\r\n30,3,5709371.405,N,700121.117,O\r\n"
+       "30,4,5709371.405,,700121.117,W\r\n",
+       {{4, "hemisphere-letter"}}},
       // Southern points written without a hemisphere: said, not flagged.
       {"southern points the output does not record", {"to-utm", "--lead"}, "1,13.405,52.52\r\n2,151.2093,-33.8688\r\n",
        "33,1,391779.259,5820072.159,\r\n56,2,334368.634,6250948.346,\r\n", {}, 0, 0,

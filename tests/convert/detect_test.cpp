@@ -100,6 +100,8 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
          return t + "-120.5,40.25\n";
        }(),
        "to-utm --lon 1 --lat 2"},
+      {"hemisphere letters in fields of their own", "4003.9062,N,10512.5757,W,1\n3352.1280,S,15112.5580,E,2\n",
+       "to-utm --lon 3 --lat 1 --lat-hemisphere-column 2 --lon-hemisphere-column 4 --form ddmm"},
       {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",
        "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
   };

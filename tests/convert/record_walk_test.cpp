@@ -78,7 +78,9 @@ TEST(RecordWalk, EndsAndLinesOfEachKindOfRecord) {
       std::size_t k = 0;
       while (starts[k].first < o) ++k;
       EXPECT_EQ(found[o].first, starts[k].first) << c.what << ", offset " << o;
-      if (starts[k].first < c.data.size()) EXPECT_EQ(found[o].second, starts[k].second) << c.what << ", offset " << o;
+      if (starts[k].first < c.data.size()) {
+        EXPECT_EQ(found[o].second, starts[k].second) << c.what << ", offset " << o;
+      }
     }
   }
 }
