@@ -25,6 +25,8 @@ void AddFileOptions(CLI::App& c, FileRunOptions& run, Direction direction) {
       c.add_flag(names, run.*o.flag, help);
     } else if (o.text) {
       CLI::Option* added = c.add_option(names, run.*o.text, help);
+      // Several comment marks, one a line (CLI11 joins them so).
+      if (o.text == &FileRunOptions::comment) added->multi_option_policy(CLI::MultiOptionPolicy::Join);
       if (o.text == &FileRunOptions::delimiter) {
         added->check([](const std::string& given) {
           // Unset is the ',' of the original layout; given empty, it is no delimiter.

@@ -802,7 +802,11 @@ std::string OptionsLine(const DetectedFormat& dt) {
   }
   if (f.quotes) out += " --quotes";
   if (f.decimalComma) out += " --decimal-comma";
-  if (!f.comment.empty()) out += " --comment " + quoted(f.comment);
+  for (std::size_t at = 0; at < f.comment.size();) {
+    const std::size_t end = std::min(f.comment.find('\n', at), f.comment.size());
+    out += " --comment " + quoted(f.comment.substr(at, end - at));
+    at = end + 1;
+  }
   if (f.badLines != BadLines::Convert) out += " --bad-lines " + std::string(BadLinesName(f.badLines));
   if (f.outOfRange != BadLines::Convert) out += " --out-of-range " + std::string(BadLinesName(f.outOfRange));
   if (f.skip) out += " --skip " + std::to_string(f.skip);

@@ -70,7 +70,7 @@ struct FileFormat {
   bool westPositive = false;     // longitudes count positive west
   bool wrapLongitude = false;    // 180 < longitude <= 360 is read less 360
   std::size_t skip = 0;          // leading records copied as they are
-  std::string comment;           // records starting with this are copied as they are
+  std::string comment;           // records starting with this are copied as they are (several: one a line)
   BadLines badLines = BadLines::Convert;
   // What becomes of a record whose coordinates lie beyond +-180/+-90 (to-geo:
   // whose zone field holds no zone), as badLines for unreadable ones.

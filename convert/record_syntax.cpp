@@ -137,9 +137,10 @@ bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& 
   const char* p = base + from;
   // A comment record ends at its line end, whatever quotes it holds.
   if (!s.comment.empty()) {
+    // The record's text as far as a line end or the longest mark reaches.
     std::size_t i = from;
-    while (i < data.size() && IsFieldBlank(data[i])) ++i;
-    if (data.substr(i, s.comment.size()) == s.comment) {
+    while (i < data.size() && IsFieldBlank(data[i]) && i - from < 4096) ++i;
+    if (IsCommentRecord(data.substr(from, i - from + s.comment.size()), s.comment)) {
       const char* textEnd = stop;
       const char* next = stop;
       const bool found = FindLineEnd(p, stop, textEnd, next);
@@ -189,10 +190,18 @@ bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& 
   }
 }
 
-bool IsCommentRecord(std::string_view record, std::string_view mark) {
-  if (mark.empty()) return false;
+bool IsCommentRecord(std::string_view record, std::string_view marks) {
+  if (marks.empty()) return false;
   const std::size_t i = record.find_first_not_of(" \t");
-  return i != std::string_view::npos && record.substr(i, mark.size()) == mark;
+  if (i == std::string_view::npos) return false;
+  // Several marks, one a line (no mark holds a line end).
+  for (std::size_t at = 0; at <= marks.size();) {
+    const std::size_t end = std::min(marks.find('\n', at), marks.size());
+    const std::string_view mark = marks.substr(at, end - at);
+    if (!mark.empty() && record.substr(i, mark.size()) == mark) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 std::size_t FindRecordCut(std::string_view data, bool eof, const RecordSyntax& s) {

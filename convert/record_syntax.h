@@ -17,8 +17,8 @@ namespace tarvola::convert {
 struct RecordSyntax {
   char delimiter = ',';  // ' ': runs of spaces and tabs
   bool quotes = false;
-  // A record whose first non-blank bytes are this mark is a comment: it ends
-  // at its own line end, whatever quotes it holds.
+  // A record whose first non-blank bytes are one of these marks (one a line)
+  // is a comment: it ends at its own line end, whatever quotes it holds.
   std::string comment;
 
   static RecordSyntax Of(const FileFormat& f) { return RecordSyntax{f.delimiter, f.quotes, f.comment}; }
@@ -56,9 +56,10 @@ inline std::uint64_t RecordLines(const RecordEnd& end, std::string_view text) {
   return end.lines + (end.unclosed && endsInLineEnd ? 0 : 1);
 }
 
-// A record whose first non-blank characters are mark (a comment mark such
-// as "#"): copied by a run as it is. Never for an empty mark.
-bool IsCommentRecord(std::string_view record, std::string_view mark);
+// A record whose first non-blank characters are one of marks (comment marks
+// such as "#", one a line: "#\n//"): copied by a run as it is. Never for an
+// empty mark.
+bool IsCommentRecord(std::string_view record, std::string_view marks);
 
 // For each offset (ascending) into data, a whole input of n bytes: the first
 // record start at or after it (n: none) and the input lines before that

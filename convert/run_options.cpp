@@ -75,7 +75,8 @@ std::vector<RunOption> TableFor(Direction direction) {
     flag("wrap-longitude", &R::wrapLongitude, "A longitude above 180 up to 360 is read less 360");
   }
   text("skip", &R::skip, "Copy the first N records as they are (before the header)");
-  text("comment", &R::comment, "Copy records that start with this text (#, %, //) as they are");
+  text("comment", &R::comment,
+       "Copy records that start with this text (#, %, //) as they are; may be given more than once");
   text("bad-lines", &R::badLines,
        "Records whose coordinates cannot be read: convert (as read, the default), empty (result fields empty), "
        "copy (as read), stop (the file fails)");
@@ -134,6 +135,8 @@ std::optional<std::string> SetRunOption(RunOptions& run, std::string_view given,
     } else if (o.text == &RunOptions::delimiter && value->empty()) {
       // Unset is the original ','; given empty, it names no delimiter.
       return "--delimiter takes ',', ';', tab, '|' or blank, not \"\"";
+    } else if (o.text == &RunOptions::comment && !run.comment.empty()) {
+      run.comment += '\n' + *value;  // given again: one more mark
     } else if (o.text) {
       run.*o.text = *value;
     } else {
@@ -235,6 +238,10 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
   if (!run.skip.empty()) {
     if (!AllDigits(run.skip)) return Fail("--skip takes a whole number of records, not \"" + run.skip + "\"");
     f.skip = static_cast<std::size_t>(std::stoull(run.skip.substr(0, 18)));
+  }
+  if (!run.comment.empty() && (run.comment.find("\n\n") != std::string::npos || run.comment.front() == '\n' ||
+                               run.comment.back() == '\n')) {
+    return Fail("--comment needs a mark, not an empty text");
   }
   f.comment = run.comment;
   const auto* range = std::find(std::begin(kBadLinesNames), std::end(kBadLinesNames),

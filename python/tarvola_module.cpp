@@ -261,6 +261,15 @@ convert::RunOptions OptionsOf(const std::string& direction, const py::dict& opti
   for (const auto& [key, value] : options) {
     if (value.is_none()) continue;
     const std::string name = py::str(key);
+    // comment= takes a list of marks, as --comment given several times.
+    if ((py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) && name == "comment") {
+      for (const py::handle mark : value) {
+        if (const auto wrong = convert::SetRunOption(run, name, py::str(mark).cast<std::string>())) {
+          throw py::value_error("tarvola options: " + *wrong);
+        }
+      }
+      continue;
+    }
     std::optional<std::string> text;
     if (py::isinstance<py::bool_>(value)) {
       text = value.cast<bool>() ? "true" : "false";

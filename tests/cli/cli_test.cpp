@@ -413,6 +413,8 @@ TEST(Cli, FileFormatSettings) {
        "13,1,4435004.135,N,482126.029,W\r\n56,2,6250948.346,S,334368.634,E\r\n30,3,5709371.405,N,700121.117,O\r\n"
        "30,4,5709371.405,,700121.117,W\r\n",
        {{4, "hemisphere-letter"}}},
+      {"several comment marks", {"to-utm", "--quotes", "--comment", "#", "--comment", "//"},
+       "# a\r\n// b \"x\r\n105,0\r\n", "# a\r\n// b \"x\r\n48,500000,0,\r\n", {}},
       // Southern points written without a hemisphere: said, not flagged.
       {"southern points the output does not record", {"to-utm", "--lead"}, "1,13.405,52.52\r\n2,151.2093,-33.8688\r\n",
        "33,1,391779.259,5820072.159,\r\n56,2,334368.634,6250948.346,\r\n", {}, 0, 0,
