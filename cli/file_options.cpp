@@ -93,7 +93,7 @@ void UnmarkAll(FileRunOptions& run) {
   if (run.zone) Unmark(*run.zone);
   for (std::string* s : {&run.threads, &run.delimiter, &run.form, &run.badLines, &run.outOfRange, &run.lineEnds,
                          &run.comment, &run.skip, &run.first, &run.second, &run.forcedZone, &run.zoneColumn,
-                         &run.latHemisphereColumn, &run.lonHemisphereColumn,
+                         &run.latHemisphereColumn, &run.lonHemisphereColumn, &run.pairColumn, &run.pairOrder,
                          &run.hemisphereColumn}) {
     Unmark(*s);
   }

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "convert/field_read.h"
+#include "convert/formatted_line.h"
 #include "convert/record_syntax.h"
 #include "geodesy/constants.h"
 #include "textformat/angle_forms.h"
@@ -637,7 +638,42 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
         }
       }
     }
-    if (pairs.empty()) return std::nullopt;
+    if (pairs.empty()) {
+      // Both coordinates in one field ("40.070985, -74.933689", 38.9 N 77.0 W).
+      for (std::size_t c = 0; c < width; ++c) {
+        for (const bool lonFirst : {false, true}) {
+          std::size_t fit = 0;
+          for (const Row& r : data) {
+            std::string_view one, two;
+            if (c >= r.size() || !SplitPair(r[c], decimalComma, one, two)) continue;
+            const GeoFieldRead lat = ReadFormField(lonFirst ? two : one, Axis::Latitude, NumberForm::DmsAny, decimalComma);
+            const GeoFieldRead lon = ReadFormField(lonFirst ? one : two, Axis::Longitude, NumberForm::DmsAny, decimalComma);
+            fit += !lat.malformed && !lon.malformed && !lat.badLetter && !lon.badLetter &&
+                   std::fabs(lat.value) <= 90.0 && std::fabs(lon.value) <= 180.0;
+          }
+          if (fit >= enough && fit > 0) {
+            g.format.pairColumn = columnOf(c);
+            g.format.pairLonFirst = lonFirst;
+            // Plain numbers need no other form.
+            bool plain = true;
+            for (const Row& r : data) {
+              std::string_view one, two;
+              if (c < r.size() && SplitPair(r[c], decimalComma, one, two)) {
+                std::string s1, s2;
+                plain = plain && textformat::IsPlainNumber(decimalComma ? TradeDecimalMarks(one, s1) : one) &&
+                        textformat::IsPlainNumber(decimalComma ? TradeDecimalMarks(two, s2) : two);
+              }
+            }
+            g.format.form = plain ? NumberForm::Decimal : NumberForm::DmsAny;
+            if (!lonFirst) {
+              g.unsure.push_back("both coordinates are in field " + std::to_string(c + 1) + ", latitude first");
+            }
+            return g;
+          }
+        }
+      }
+      return std::nullopt;
+    }
     const Pair chosen = *std::max_element(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
       return std::tie(a.letters, a.fractions) < std::tie(b.letters, b.fractions);
     });
@@ -821,6 +857,8 @@ std::string OptionsLine(const DetectedFormat& dt) {
   column("--zone-column", f.zoneColumn);
   column("--lat-hemisphere-column", f.latHemisphereColumn);
   column("--lon-hemisphere-column", f.lonHemisphereColumn);
+  column("--pair-column", f.pairColumn);
+  if (f.pairLonFirst) out += " --pair-order lon-lat";
   if (dt.statedZone) out += " --zone " + std::to_string(dt.statedZone) + (dt.statedSouth ? " --south" : "");
   column("--hemisphere-column", f.hemisphereColumn);
   if (toUtm && f.form != NumberForm::Decimal) {

@@ -86,19 +86,23 @@ struct FileFormat {
   // Hemispheres (to-utm) in fields of their own: N/S gives the latitude its
   // sign, E/W (O is west too) the longitude.
   Column latHemisphereColumn, lonHemisphereColumn;
+  // Both coordinates in one field (to-utm), latitude first unless
+  // pairLonFirst; the field is replaced by easting and northing.
+  Column pairColumn;
+  bool pairLonFirst = false;
   // Zones (to-geo): each record's zone (with an optional hemisphere or band
   // letter) and hemisphere in fields of their own.
   Column zoneColumn, hemisphereColumn;
 
   bool blankDelimited() const { return delimiter == ' '; }
-  bool columns() const { return first.set(); }
+  bool columns() const { return first.set() || pairColumn.set(); }
   // The original layout, read and written by the original engine.
   bool original() const {
     return delimiter == ',' && !quotes && !decimalComma && !columns() &&
            (form == NumberForm::Decimal || form == NumberForm::Dms) && !westPositive && !wrapLongitude &&
            skip == 0 && comment.empty() && badLines == BadLines::Convert && outOfRange == BadLines::Convert &&
            !lfLineEnds && !utf8Degree && zone == 0 && !exceptions && !hemisphereField && !zoneColumn.set() &&
-           !hemisphereColumn.set() && !latHemisphereColumn.set() && !lonHemisphereColumn.set();
+           !hemisphereColumn.set() && !latHemisphereColumn.set() && !lonHemisphereColumn.set() && !pairColumn.set();
   }
 };
 

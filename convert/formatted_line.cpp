@@ -51,6 +51,7 @@ struct Coordinates {
   std::string_view a[3], b[3];
   std::string_view zone, hemisphere;  // to-geo: the zone and hemisphere fields, when the format has them
   std::string_view latHemisphere, lonHemisphere;  // to-utm: the hemisphere letter fields
+  bool pair = false;  // both coordinates in one field, replaced as one
   std::string scratch[8];
   bool aFirst = true;  // A comes before B in the record
 };
@@ -67,6 +68,25 @@ class Reader {
     for (const Field& fl : fields) c.unclosed = c.unclosed || fl.unclosed;
     const bool columns = f_.format.columns();
     const std::size_t width = f_.format.form == NumberForm::DmsFields ? 3 : 1;
+    if (f_.format.pairColumn.set()) {
+      // Both in one field: its text replaced as a whole, inside its quotes.
+      c.aFirst = true;
+      if (f_.pairField >= fields.size()) {
+        c.aBegin = c.aEnd = c.bBegin = c.bEnd = record.size();
+        return false;
+      }
+      const Field& p = fields[f_.pairField];
+      c.aPresent = c.bPresent = true;
+      c.aBegin = p.begin + (p.quoted ? 1 : 0);
+      c.aEnd = c.bBegin = c.bEnd = p.quoted && !p.unclosed ? p.end - 1 : p.end;
+      const std::string_view text = FieldText(record, p, c.scratch[0]);
+      std::string_view one, two;
+      if (!SplitPair(text, f_.format.decimalComma, one, two)) one = two = std::string_view();
+      c.a[0] = f_.format.pairLonFirst ? one : two;  // the longitude
+      c.b[0] = f_.format.pairLonFirst ? two : one;
+      c.pair = true;
+      return true;
+    }
     std::size_t ia, ib;
     if (columns) {
       ia = f_.firstField;
@@ -384,7 +404,12 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
     };
     auto easting = [&] { metres(u.xxx); };
     auto northing = [&] { metres(u.yyy); };
-    if (columns) {
+    if (c.pair) {
+      // Easting and northing in the field of both: the run's delimiter between
+      // them inside its quotes, a blank without.
+      const bool quoted = c.aBegin > 0 && record[c.aBegin - 1] == '"';
+      WriteReplaced(out, record, c, [&] { easting(); out.push_back(quoted ? d : ' '); }, northing);
+    } else if (columns) {
       WriteReplaced(out, record, c, easting, northing);
     } else {
       WriteOriginalPositions(out, record, c, !swapped, skipLead, false, d, easting, northing);
@@ -515,7 +540,7 @@ std::string FormattedLine::Header(std::string_view header, bool rename) const {
       out.push_back(format.delimiter);
     }
   }
-  if (!format.columns() || !rename) {
+  if (!format.columns() || !rename || format.pairColumn.set()) {
     out.append(header);
     out.append(lineEnd());
     return out;
@@ -561,6 +586,38 @@ bool ResolveColumn(const Column& column, std::string_view header, const RecordSy
   return false;
 }
 
+// At blanks: after the first lone hemisphere letter ("38.9 N 77.0 W"), or
+// between the halves of its words.
+bool SplitPair(std::string_view t, bool decimalComma, std::string_view& first, std::string_view& second) {
+  t = TrimFormBlanks(t);
+  std::size_t cut = t.find(';');
+  std::size_t skip = 1;
+  if (cut == std::string_view::npos && !decimalComma) cut = t.find(',');
+  if (cut == std::string_view::npos) {
+    std::vector<std::pair<std::size_t, std::size_t>> words;  // begin, end
+    for (std::size_t i = 0; i < t.size();) {
+      while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+      const std::size_t b = i;
+      while (i < t.size() && t[i] != ' ' && t[i] != '\t') ++i;
+      if (i > b) words.emplace_back(b, i);
+    }
+    if (words.size() < 2) return false;
+    std::size_t after = words.size() / 2 - 1;  // the last word of the first half
+    for (std::size_t w = 0; w + 1 < words.size(); ++w) {
+      const std::string_view word = t.substr(words[w].first, words[w].second - words[w].first);
+      if (word.size() == 1 && IsHemisphereLetter(word[0])) {
+        after = w;
+        break;
+      }
+    }
+    cut = words[after].second;
+    skip = 0;
+  }
+  first = TrimFormBlanks(t.substr(0, cut));
+  second = TrimFormBlanks(t.substr(std::min(t.size(), cut + skip)));
+  return !first.empty() && !second.empty();
+}
+
 std::optional<Column> ResolveColumns(FormattedLine& line, std::string_view header) {
   const FileFormat& f = line.format;
   if (!f.columns()) return std::nullopt;
@@ -569,7 +626,7 @@ std::optional<Column> ResolveColumns(FormattedLine& line, std::string_view heade
        {std::pair{&f.first, &line.firstField}, std::pair{&f.second, &line.secondField},
         std::pair{&f.zoneColumn, &line.zoneField}, std::pair{&f.hemisphereColumn, &line.hemisphereField},
         std::pair{&f.latHemisphereColumn, &line.latHemisphereField},
-        std::pair{&f.lonHemisphereColumn, &line.lonHemisphereField}}) {
+        std::pair{&f.lonHemisphereColumn, &line.lonHemisphereField}, std::pair{&f.pairColumn, &line.pairField}}) {
     if (column->set() && !ResolveColumn(*column, header, syntax, *field)) return *column;
   }
   return std::nullopt;

@@ -32,6 +32,7 @@ struct FormattedLine {
   std::size_t zoneField = 0, hemisphereField = 0;
   // to-utm: the fields of the latitude's and the longitude's hemisphere letters.
   std::size_t latHemisphereField = 0, lonHemisphereField = 0;
+  std::size_t pairField = 0;  // to-utm: the field of both coordinates
   // to-geo: the zone and hemisphere, and the written form (Decimal or Dms).
   double zone = 0;
   bool south = false;
@@ -72,6 +73,10 @@ StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileF
 // Resolves a Column against the header's fields (0-based); false when its
 // name is not there. By number the header is not needed.
 bool ResolveColumn(const Column& column, std::string_view header, const RecordSyntax& syntax, std::size_t& field);
+// The two coordinates of one field (--pair-column), in the field's order:
+// split at a semicolon, else a comma (not with decimal commas), else blanks.
+bool SplitPair(std::string_view text, bool decimalComma, std::string_view& first, std::string_view& second);
+
 // Resolves every column of line's format (the coordinates, the zone and
 // hemisphere fields) against header into line's field numbers: the one
 // reading of a header's names for the run, the previews and detection. The

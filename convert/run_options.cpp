@@ -46,6 +46,10 @@ std::vector<RunOption> TableFor(Direction direction) {
          "The latitude's hemisphere is in this field (number or header name): N or S gives its sign");
     text("lon-hemisphere-column", &R::lonHemisphereColumn,
          "The longitude's hemisphere is in this field: E, or W (O) for west, gives its sign");
+    text("pair-column", &R::pairColumn,
+         "Both coordinates are in this field (number or header name), separated by a comma, a semicolon or "
+         "blanks: \"40.070985, -74.933689\", 38.9 N 77.0 W; it is replaced by easting and northing");
+    text("pair-order", &R::pairOrder, "The order in --pair-column's field: lat-lon (the default) or lon-lat");
   } else {
     optional("zone", &R::zone, "The points' UTM zone, as the window's zone box reads it (or --zone-column)");
     flag("south", &R::south, "Northings carry the southern false northing");
@@ -274,6 +278,22 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
     }
     f.exceptions = run.exceptions;
     f.hemisphereField = run.hemisphereField;
+    if (!run.pairColumn.empty()) {
+      if (!run.first.empty() || run.lead || run.swapped) {
+        return Fail("--pair-column does not combine with --lon/--lat, --lead, --lat-first");
+      }
+      if (f.form == NumberForm::DmsFields) return Fail("--pair-column does not combine with --form dms-fields");
+      if (AllDigits(run.pairColumn) && ColumnOf(run.pairColumn).number == 0) return Fail("field numbers start at 1");
+      f.pairColumn = ColumnOf(run.pairColumn);
+      if (f.pairColumn.number == 0 && !run.header) {
+        return Fail("a field named \"" + f.pairColumn.name + "\" needs --header (or give its number from 1)");
+      }
+    }
+    if (run.pairOrder != "" && run.pairOrder != "lat-lon" && run.pairOrder != "lon-lat") {
+      return Fail("--pair-order takes lat-lon or lon-lat, not \"" + run.pairOrder + "\"");
+    }
+    if (!run.pairOrder.empty() && run.pairColumn.empty()) return Fail("--pair-order needs --pair-column");
+    f.pairLonFirst = run.pairOrder == "lon-lat";
     for (const auto& [text, column] : {std::pair{&run.latHemisphereColumn, &f.latHemisphereColumn},
                                        std::pair{&run.lonHemisphereColumn, &f.lonHemisphereColumn}}) {
       if (text->empty()) continue;
@@ -327,6 +347,11 @@ void ApplyDetected(RunOptions& run, const DetectedFormat& d) {
   if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty() && d.statedZone) {
     run.zone = std::to_string(d.statedZone);
     run.south = run.south || d.statedSouth;
+  }
+  if (run.direction == Direction::ToUtm && run.first.empty() && run.pairColumn.empty() && f.pairColumn.set() &&
+      !run.lead && !run.swapped) {
+    run.pairColumn = text(f.pairColumn);
+    if (f.pairLonFirst && run.pairOrder.empty()) run.pairOrder = "lon-lat";
   }
   if (run.direction == Direction::ToUtm && run.latHemisphereColumn.empty() && run.lonHemisphereColumn.empty()) {
     if (f.latHemisphereColumn.set()) run.latHemisphereColumn = text(f.latHemisphereColumn);

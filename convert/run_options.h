@@ -31,6 +31,7 @@ struct RunOptions {
   // Zones: to-utm's forced zone (its --zone), exceptions and hemisphere
   // field; to-geo's zone and hemisphere columns.
   std::string forcedZone, zoneColumn, hemisphereColumn, latHemisphereColumn, lonHemisphereColumn;
+  std::string pairColumn, pairOrder;  // to-utm: both coordinates in one field
   bool exceptions = false, hemisphereField = false;
   bool detect = false;  // the format found in the file's start, the options given winning
   Direction direction = Direction::ToUtm;

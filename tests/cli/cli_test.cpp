@@ -413,6 +413,12 @@ TEST(Cli, FileFormatSettings) {
        "13,1,4435004.135,N,482126.029,W\r\n56,2,6250948.346,S,334368.634,E\r\n30,3,5709371.405,N,700121.117,O\r\n"
        "30,4,5709371.405,,700121.117,W\r\n",
        {{4, "hemisphere-letter"}}},
+      {"both coordinates in one field, quoted and not", {"to-utm", "--quotes", "--pair-column", "2"},
+       "1,\"40.070985, -74.933689\"\r\n2,38.9 N 77.0 W\r\n",
+       "18,1,\"505654.422,4435638.014\"\r\n18,2,326565.459 4307580.848\r\n", {}},
+      {"a pair longitude first, decimal commas",
+       {"to-utm", "--delimiter", ";", "--decimal-comma", "--quotes", "--header", "--pair-column", "pos", "--pair-order", "lon-lat"},
+       "id;pos\r\n1;\"-74,933689 40,070985\"\r\n", "zone;id;pos\r\n18;1;\"505654,422;4435638,014\"\r\n", {}},
       {"several comment marks", {"to-utm", "--quotes", "--comment", "#", "--comment", "//"},
        "# a\r\n// b \"x\r\n105,0\r\n", "# a\r\n// b \"x\r\n48,500000,0,\r\n", {}},
       // Southern points written without a hemisphere: said, not flagged.
@@ -471,6 +477,11 @@ TEST(Cli, FileFormatUsageErrors) {
       {"to-utm", "--decimal-comma", "a.csv"},                   // with the ',' delimiter
       {"to-utm", "--delimiter", "x", "a.csv"},
       {"to-utm", "--delimiter", "", "a.csv"},
+      {"to-utm", "--pair-column", "2", "--lon", "1", "--lat", "2", "a.csv"},
+      {"to-utm", "--pair-order", "lon-lat", "a.csv"},                 // needs --pair-column
+      {"to-utm", "--pair-column", "2", "--pair-order", "up", "a.csv"},
+      {"to-utm", "--lat-hemisphere-column", "3", "a.csv"},            // needs the coordinate fields
+      {"to-utm", "--out-of-range", "maybe", "a.csv"},
       {"to-utm", "--form", "dms-fields", "a.csv"},              // needs the degrees fields
       {"to-geo", "--zone", "33", "--form", "ddmm", "a.csv"},    // to-geo writes decimal or dms
       {"to-utm", "--dms", "--form", "ddmm", "a.csv"},

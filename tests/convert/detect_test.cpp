@@ -102,6 +102,8 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "to-utm --lon 1 --lat 2"},
       {"hemisphere letters in fields of their own", "4003.9062,N,10512.5757,W,1\n3352.1280,S,15112.5580,E,2\n",
        "to-utm --lon 3 --lat 1 --lat-hemisphere-column 2 --lon-hemisphere-column 4 --form ddmm"},
+      {"both coordinates in one field", "id,pos\n1,\"40.070985, -74.933689\"\n2,\"40.1, -74.9\"\n",
+       "to-utm --quotes --header --pair-column pos"},
       {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",
        "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
   };
@@ -116,7 +118,7 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
     }
     for (const char* n : {"Laenge", "Breite", "E", "N", "zone", "WGS84_LON", "WGS84_LAT", "geoLaenge", "geoBreite",
                           "decimalLongitude", "decimalLatitude", "location-long", "location-lat", "POINT_X", "POINT_Y",
-                          "LONDEC", "LATDEC", "Ostwert", "Nordwert", "X", "Y", "Rechtswert", "Hochwert"}) {
+                          "LONDEC", "LATDEC", "Ostwert", "Nordwert", "X", "Y", "Rechtswert", "Hochwert", "pos"}) {
       const std::string quoted = std::string("'") + n + "'";
       if (const std::size_t q = line.find(quoted); q != std::string::npos) line.replace(q, quoted.size(), n);
     }
@@ -132,16 +134,25 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
     }
     // A grid file whose zone the file does not say gets one from the user.
     if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty()) run.zone = "33";
-    const auto back = FileFormatOf(run);
-    ASSERT_TRUE(back) << c.what << ": " << back.error();
-    const FileFormat& f = d.best->format;
-    EXPECT_EQ(std::tie(back->delimiter, back->quotes, back->decimalComma, back->form, back->skip, back->comment,
-                       back->first.number, back->first.name, back->second.number, back->second.name,
-                       back->zoneColumn.number, back->zoneColumn.name),
-              std::tie(f.delimiter, f.quotes, f.decimalComma, f.form, f.skip, f.comment, f.first.number, f.first.name,
-                       f.second.number, f.second.name, f.zoneColumn.number, f.zoneColumn.name))
-        << c.what;
-    EXPECT_EQ(run.header, d.best->header) << c.what;
+    // And so do the detected settings merged into options (--detect): every
+    // one of them reaches the run.
+    RunOptions merged;
+    merged.direction = run.direction;
+    ApplyDetected(merged, *d.best);
+    if (run.direction == Direction::ToGeo && !merged.zone && merged.zoneColumn.empty()) merged.zone = "33";
+    for (const RunOptions* options : {&run, &merged}) {
+      const auto back = FileFormatOf(*options);
+      ASSERT_TRUE(back) << c.what << ": " << back.error();
+      const FileFormat& f = d.best->format;
+      auto key = [](const FileFormat& x) {
+        return std::tuple(x.delimiter, x.quotes, x.decimalComma, x.form, x.skip, x.comment, x.first.number,
+                          x.first.name, x.second.number, x.second.name, x.zoneColumn.number, x.zoneColumn.name,
+                          x.latHemisphereColumn.number, x.lonHemisphereColumn.number, x.pairColumn.number,
+                          x.pairLonFirst, x.badLines, x.outOfRange);
+      };
+      EXPECT_EQ(key(*back), key(f)) << c.what;
+      EXPECT_EQ(options->header, d.best->header) << c.what;
+    }
   }
 }
 
