@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -297,7 +298,7 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
     reading.format = f;
     // The header names the coordinate fields (a field number needs none).
     const bool located = !convert::ResolveColumns(reading, start.header.value_or(""));
-    std::size_t shownRecords = 0;
+    std::size_t shownRecords = 0, readRecords = 0;
     std::vector<convert::Field> fields;
     for (const std::string_view record : start.records) {
       if (record.empty()) continue;
@@ -310,11 +311,19 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       }
       double first = 0, second = 0;
       if (located && reading.ReadCoordinates(record, first, second)) {
+        readRecords += std::isfinite(first) && std::isfinite(second) &&
+                       (!reading.toUtm || (std::fabs(first) <= 180.0 && std::fabs(second) <= 90.0));
         auto number = [](double v) { return textformat::FormatLocaleNumber(v, "."); };
         line += reading.toUtm ? "  ->  longitude " + number(first) + ", latitude " + number(second)
                               : "  ->  easting " + number(first) + ", northing " + number(second);
       }
       std::printf("%s\n", line.c_str());
+    }
+    // A proposal that does not read most of the records it shows is no format.
+    if (shownRecords > 0 && readRecords * 2 < std::min(shownRecords, kPreviewRecords)) {
+      std::fprintf(stderr, "tarvola-convert: %s: the options found do not read the coordinates of these records\n",
+                   convert::PrintableName(name).c_str());
+      failed = true;
     }
   }
   return failed ? kFailed : kWritten;

@@ -144,13 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReportCounts counted;
   for (std::size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
-    ++counted.byKind[static_cast<std::size_t>(f.kind)];
     Require(i == 0 || findings[i - 1].line <= f.line, "findings in input order");
     Require(f.line <= in.size(), "a finding names a line of the input");
     if (f.line == 0) {
+      // Said apart from the lines' counts.
       Require(!geo && f.kind == FindingKind::OutsideUtm, "only the zone is about the run");
+      Require(!r->report.runZone.empty(), "the run's zone is in the summary");
       continue;
     }
+    ++counted.byKind[static_cast<std::size_t>(f.kind)];
     const std::string_view line = in[f.line - 1];
     Require(!line.empty(), "empty lines are never flagged");
     Require(!(header && f.line == 1) || f.kind == FindingKind::HeaderIsData, "the header only as header-is-data");
