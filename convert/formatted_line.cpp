@@ -165,8 +165,10 @@ GeoRecord ReadGeo(const FormattedLine& f, const Coordinates& c) {
   Reader reader(f);
   GeoFieldRead lon = reader.ReadAngle(c.a, Axis::Longitude);
   GeoFieldRead lat = reader.ReadAngle(c.b, Axis::Latitude);
-  if (f.format.latHemisphereColumn.set()) ApplyHemisphereField(lat, c.latHemisphere, "N", "S");
-  if (f.format.lonHemisphereColumn.set()) ApplyHemisphereField(lon, c.lonHemisphere, "E", "WO");
+  // A coordinate that cannot be read has its own finding: its letter's
+  // field is not looked at.
+  if (f.format.latHemisphereColumn.set() && !lat.malformed) ApplyHemisphereField(lat, c.latHemisphere, "N", "S");
+  if (f.format.lonHemisphereColumn.set() && !lon.malformed) ApplyHemisphereField(lon, c.lonHemisphere, "E", "WO");
   if (f.format.wrapLongitude && lon.value > 180.0 && lon.value <= 360.0) lon.value = lon.value - 360.0;
   if (f.format.westPositive) lon.value = -lon.value;
   const FindingKind malformed = f.format.form == NumberForm::Decimal ? FindingKind::NotANumber : FindingKind::NotDms;

@@ -419,6 +419,12 @@ TEST(Cli, FileFormatSettings) {
       {"a pair longitude first, decimal commas",
        {"to-utm", "--delimiter", ";", "--decimal-comma", "--quotes", "--header", "--pair-column", "pos", "--pair-order", "lon-lat"},
        "id;pos\r\n1;\"-74,933689 40,070985\"\r\n", "zone;id;pos\r\n18;1;\"505654,422;4435638,014\"\r\n", {}},
+      {"an NMEA log by --detect alone", {"to-utm", "--detect"},
+       "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+       "$GPGGA,123520,3352.128,S,15112.558,W,1,08,0.9,545.4,M,46.9,M,,*47\r\n$GPGGA,123521,,,,,0,00,,,M,,M,,*66\r\n",
+       "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n32,$GPGGA,123519,5332401.245,N,687299.575,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+       "5,$GPGGA,123520,6250948.346,S,665631.366,W,1,08,0.9,545.4,M,46.9,M,,*47\r\n,$GPGGA,123521,,,,,0,00,,,M,,M,,*66\r\n",
+       {{4, "not-dms"}}},
       {"several comment marks", {"to-utm", "--quotes", "--comment", "#", "--comment", "//"},
        "# a\r\n// b \"x\r\n105,0\r\n", "# a\r\n// b \"x\r\n48,500000,0,\r\n", {}},
       // Southern points written without a hemisphere: said, not flagged.

@@ -104,6 +104,12 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "to-utm --lon 3 --lat 1 --lat-hemisphere-column 2 --lon-hemisphere-column 4 --form ddmm"},
       {"both coordinates in one field", "id,pos\n1,\"40.070985, -74.933689\"\n2,\"40.1, -74.9\"\n",
        "to-utm --quotes --header --pair-column pos"},
+      {"an NMEA log: GGA positions, the other sentences as comments",
+       "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+       "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
+       "$GNGGA,123520,3352.128,S,15112.558,W,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
+       "to-utm --comment '$GPGSA' --comment '$GPRMC' --bad-lines empty --lon 5 --lat 3 --lat-hemisphere-column 4 "
+       "--lon-hemisphere-column 6 --form ddmm"},
       {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",
        "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
   };
@@ -162,9 +168,9 @@ TEST(DetectFileFormat, SaysSoWhenAFileReadsTwoWays) {
   ASSERT_TRUE(d.best);
   ASSERT_TRUE(d.other);
   EXPECT_NE(OptionsLine(*d.best), OptionsLine(*d.other));
-  // An NMEA log is no table: refused, never read as one.
+  // An NMEA log with no position sentences: refused, never read as a table.
   const Detection nmea = DetectFileFormat(
-      "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n",
+      "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39*71\n",
       true, Direction::ToUtm);
   EXPECT_FALSE(nmea.best);
   EXPECT_NE(nmea.why.find("NMEA"), std::string::npos) << nmea.why;
