@@ -157,6 +157,9 @@ std::pair<int, bool> StatedZone(std::string_view text) {
   return {0, false};
 }
 
+// The largest northing of a northern point of the grid (84 degrees north).
+constexpr double kNorthernNorthings = 9330000.0;
+
 char Delims(int i) { return std::array<char, 5>{',', ';', '\t', '|', ' '}[static_cast<std::size_t>(i)]; }
 
 struct Split {
@@ -728,6 +731,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     return g;
   };
   // Grid fields: by name (x and y by their values), then by values.
+  bool northernRefused = false;
   auto grid = [&]() -> std::optional<DetectedFormat> {
     DetectedFormat g = f;
     g.direction = Direction::ToGeo;
@@ -758,7 +762,50 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     }
     g.format.first = fieldsGiven ? given.first : columnOf(*east);
     g.format.second = fieldsGiven ? given.second : columnOf(*north);
-    if (const auto zone = findName(ZoneName)) {
+    // A zone column by its name, else by its values (whole zones 1 to 60, a
+    // hemisphere or band letter after them), as Tarvola's own output has it.
+    auto zoneValue = [](std::string_view t) {
+      t = TrimFieldBlanks(t);
+      std::size_t digits = 0;
+      while (digits < t.size() && digits < 3 && t[digits] >= '0' && t[digits] <= '9') ++digits;
+      if (digits == 0 || digits > 2) return 0;
+      const std::string_view rest = TrimFieldBlanks(t.substr(digits));
+      if (rest.size() > 1 || (rest.size() == 1 && !std::isalpha(static_cast<unsigned char>(rest[0])))) return 0;
+      const int z = std::stoi(std::string(t.substr(0, digits)));
+      return z >= geodesy::FirstZone && z <= geodesy::LastZone ? z : 0;
+    };
+    std::optional<std::size_t> zoneByName = findName(ZoneName);
+    if (!zoneByName && !g.statedZone) {
+      for (std::size_t c = 0; c < width && !zoneByName; ++c) {
+        // A named field that is not called a zone is none; nor is a running
+        // number, nor zones far apart (a point number would pass otherwise).
+        if (c == *east || c == *north || (f.header && !names[c].empty())) continue;
+        std::size_t n = 0, hemispheres = 0;
+        int lowest = 99, highest = 0, previous = 0;
+        bool running = data.size() > 1;
+        std::set<int> distinct;
+        for (const Row& r : data) {
+          const int z = c < r.size() ? zoneValue(r[c]) : 0;
+          n += z != 0;
+          lowest = std::min(lowest, z);
+          highest = std::max(highest, z);
+          running = running && (previous == 0 || z == previous + 1);
+          previous = z;
+          distinct.insert(z);
+          const std::string_view next = c + 1 < r.size() ? TrimFieldBlanks(r[c + 1]) : std::string_view();
+          hemispheres += next == "N" || next == "S";
+        }
+        // Zones repeat where point numbers do not; an N/S field after them
+        // (to-utm --hemisphere) or zones side by side say so too.
+        const bool repeats = distinct.size() * 4 <= data.size() || distinct.size() <= 1;
+        const bool zoneLike = hemispheres == data.size() || highest - lowest <= 2 || repeats;
+        if (n == data.size() && n >= enough && !running && zoneLike) {
+          zoneByName = c;
+          g.unsure.push_back("the zones are taken from field " + std::to_string(c + 1) + " by their values");
+        }
+      }
+    }
+    if (const auto zone = zoneByName) {
       g.format.zoneColumn = columnOf(*zone);
       std::set<int> zones;
       for (const Row& r : data) {
@@ -772,7 +819,41 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
       }
       g.zones.assign(zones.begin(), zones.end());
     }
-    if (const auto hemi = findName(HemisphereName)) g.format.hemisphereColumn = columnOf(*hemi);
+    std::optional<std::size_t> hemi = findName(HemisphereName);
+    if (!hemi && g.format.zoneColumn.set()) {
+      // A field of N and S only, as to-utm --hemisphere writes it.
+      for (std::size_t c = 0; c < width && !hemi; ++c) {
+        std::size_t n = 0;
+        for (const Row& r : data) {
+          const std::string_view t = c < r.size() ? TrimFieldBlanks(r[c]) : std::string_view();
+          n += t.size() == 1 && (AsciiUpper(t[0]) == 'N' || AsciiUpper(t[0]) == 'S');
+        }
+        if (n == data.size() && n >= enough) hemi = c;
+      }
+    }
+    if (hemi) g.format.hemisphereColumn = columnOf(*hemi);
+    // Zones with no hemisphere anywhere: northern, unless the northings say
+    // otherwise (beyond the north's range: the file does not say).
+    if (g.format.zoneColumn.set() && !hemi) {
+      bool lettered = false, beyondNorth = false;
+      for (const Row& r : data) {
+        const std::size_t zc = g.format.zoneColumn.number ? g.format.zoneColumn.number - 1 : *zoneByName;
+        if (zc < r.size()) {
+          const std::string_view t = TrimFieldBlanks(r[zc]);
+          lettered = lettered || (!t.empty() && std::isalpha(static_cast<unsigned char>(t.back())));
+        }
+        if (*north < r.size()) {
+          std::string scratch;
+          const std::string_view t = decimalComma ? TradeDecimalMarks(r[*north], scratch) : std::string_view(r[*north]);
+          beyondNorth = beyondNorth || (textformat::IsPlainNumber(t) && textformat::ParseLeadingNumber(t) > kNorthernNorthings);
+        }
+      }
+      if (!lettered && beyondNorth) {
+        northernRefused = true;
+        return std::nullopt;
+      }
+      if (!lettered) g.unsure.push_back("the points are taken as northern: nothing in the file says which are southern");
+    }
     // No zone column: a zone the lines before the records, or the comments, state.
     if (!g.format.zoneColumn.set()) {
       const std::size_t dataStart = first < best.raw.size() ? best.raw[first] : bestRecords.size();
@@ -792,7 +873,9 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     found = grid();
   }
   if (!found) {
-    d.why = "no two fields read as coordinates";
+    d.why = northernRefused ? "northings beyond the northern hemisphere's range, and nothing in the file says which "
+                              "points are southern: give --south or --hemisphere-column"
+                            : "no two fields read as coordinates";
     return d;
   }
   // Records whose coordinates hold no number, or lie beyond the globe: the

@@ -110,6 +110,9 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "$GNGGA,123520,3352.128,S,15112.558,W,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
        "to-utm --comment '$GPGSA' --comment '$GPRMC' --bad-lines empty --lon 5 --lat 3 --lat-hemisphere-column 4 "
        "--lon-hemisphere-column 6 --form ddmm"},
+      // Tarvola's own output read back: the zone and hemisphere fields by their values.
+      {"to-utm --hemisphere output", "33,N,1,391779.259,5820072.159,\r\n56,S,2,334368.634,6250948.346,\r\n",
+       "to-geo --easting 4 --northing 5 --zone-column 1 --hemisphere-column 2"},
       {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",
        "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
   };
