@@ -121,7 +121,9 @@ std::string_view TradeDecimalMarks(std::string_view field, std::string& scratch)
   return scratch;
 }
 
-GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma) {
+namespace {
+
+GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm form, bool decimalComma) {
   if (field.find('\xE2') != std::string_view::npos || field.find('\xEF') != std::string_view::npos) {
     field = TrimFormBlanks(field);
   }
@@ -160,6 +162,16 @@ GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, b
     r.malformed = true;
   }
   r.value = WithLetter(r.value, letter);
+  return r;
+}
+
+}  // namespace
+
+GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma) {
+  GeoFieldRead r = ReadFormFieldAsRead(field, axis, form, decimalComma);
+  // A field that holds no number at all ("NA", "null", "-") is not a number,
+  // whatever letter it starts with: no hemisphere finding beside that one.
+  if (r.malformed && field.find_first_of("0123456789") == std::string_view::npos) r.badLetter = false;
   return r;
 }
 

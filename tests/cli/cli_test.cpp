@@ -600,6 +600,11 @@ TEST(Cli, DetectTakesWhatIsGivenAsSet) {
       {"a given zone against a zone column that holds others", {"to-geo", "--zone", "33"},
        "zone,E,N\n33,391779.259,5820072.159\n32,356558.858,5645279.727\n", "", 2,
        "--zone 33 given; field zone of in.csv holds zones 32-33: give --zone-column zone or drop --zone"},
+      {"records with no position: left empty, said to be no number", {"to-utm"},
+       "id;lat;lon\n1;52,5;13,4\n2;NA;NA\n3;52,6;13,5\n4;-;null\n6;52,7;13,6\n7;52,8;13,7\n8;52,9;13,8\n",
+       "zone;id;northing;easting\r\n33;1;5817855,241;391390,731\r\n;2;;\r\n33;3;5828831,863;398409,615\r\n;4;;\r\n"
+       "33;6;5839818,321;405398,033\r\n33;7;5850814,594;412355,92\r\n33;8;5861820,658;419283,211\r\n",
+       3, "in.csv:3: not-a-number: latitude \"NA\" is not a number"},
       {"a header read as data is written as read, named at its own line",
        {"to-geo", "--delimiter", ";", "--skip", "1", "--header", "--easting", "1", "--northing", "2", "--zone", "30"},
        "E;N;name\n580428.65;4792191.27;a\n594584.89;4798000.13;b\n",
