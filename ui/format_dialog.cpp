@@ -89,8 +89,8 @@ QString DescribeFormat(const HeldFormat& h) {
 }
 
 FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const HeldFormat& settings,
-                           const QString& zoneText, QWidget* parent)
-    : QDialog(parent), start_(std::move(start)), zoneText_(zoneText) {
+                           const WindowReading& window, QWidget* parent)
+    : QDialog(parent), start_(std::move(start)), window_(window) {
   setObjectName("FileFormat");
   setWindowTitle(tr("File Format"));
   setWindowModality(Qt::WindowModal);
@@ -111,6 +111,8 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   header_ = new QCheckBox(tr("First record is a header"));
   first_ = new QLineEdit;
   second_ = new QLineEdit;
+  first_->setObjectName("FirstField");
+  second_->setObjectName("SecondField");
   first_->setPlaceholderText(tr("number or header name; empty: the original positions"));
   second_->setPlaceholderText(first_->placeholderText());
   form_ = new QComboBox;
@@ -229,12 +231,21 @@ HeldFormat FormatDialog::held() const {
   if (f.first.set() && !hemisphereColumn_->text().trimmed().isEmpty()) {
     f.hemisphereColumn = ColumnOf(hemisphereColumn_->text());
   }
+  // What has no box stays as it was set.
+  f.latHemisphereColumn = f.first.set() ? unboxed_.latHemisphereColumn : convert::Column{};
+  f.lonHemisphereColumn = f.first.set() ? unboxed_.lonHemisphereColumn : convert::Column{};
+  if (!f.first.set()) {
+    f.pairColumn = unboxed_.pairColumn;
+    f.pairLonFirst = unboxed_.pairLonFirst;
+  }
+  f.outOfRange = unboxed_.outOfRange;
   return h;
 }
 
 void FormatDialog::setHeld(const HeldFormat& h) {
   updating_ = true;
   const FileFormat& f = h.format;
+  unboxed_ = f;
   direction_->setCurrentIndex(h.direction == convert::Direction::ToGeo ? 1 : 0);
   for (int i = 0; i < 5; ++i) {
     if (kDelimiters[i] == f.delimiter) delimiter_->setCurrentIndex(i);
@@ -279,17 +290,33 @@ void FormatDialog::detect() {
   f.decimalComma = found.decimalComma;
   f.skip = found.skip;
   f.comment = found.comment;
-  f.first = found.first;
-  f.second = found.second;
+  // A file that reads two ways gets no fields: the user says which.
+  f.first = d.other ? convert::Column{} : found.first;
+  f.second = d.other ? convert::Column{} : found.second;
   f.form = found.form;
-  f.zoneColumn = found.zoneColumn;
-  f.hemisphereColumn = found.hemisphereColumn;
+  f.zoneColumn = d.other ? convert::Column{} : found.zoneColumn;
+  f.hemisphereColumn = d.other ? convert::Column{} : found.hemisphereColumn;
+  f.latHemisphereColumn = found.latHemisphereColumn;
+  f.lonHemisphereColumn = found.lonHemisphereColumn;
+  f.pairColumn = found.pairColumn;
+  f.pairLonFirst = found.pairLonFirst;
+  if (found.badLines != convert::BadLines::Convert) f.badLines = found.badLines;
+  if (found.outOfRange != convert::BadLines::Convert) f.outOfRange = found.outOfRange;
   setHeld(h);
   QStringList lines;
-  for (const std::string& u : d.best->unsure) lines << tr("Guessed: %1.").arg(QString::fromStdString(u));
   if (d.other) {
-    lines << tr("The file reads two ways as well: %1. Check the fields.")
-                 .arg(QString::fromStdString(convert::OptionsLine(*d.other)));
+    lines << tr("The file reads two ways: %1, or %2. Give the fields.")
+                 .arg(QString::fromStdString(convert::OptionsLine(*d.best)),
+                      QString::fromStdString(convert::OptionsLine(*d.other)));
+  }
+  for (const std::string& u : d.best->unsure) lines << tr("Guessed: %1.").arg(QString::fromStdString(u));
+  if (f.latHemisphereColumn.set() || f.pairColumn.set()) {
+    lines << tr("Read as well: %1.").arg(QString::fromStdString(convert::OptionsLine(*d.best)));
+  }
+  if (d.best->statedZone) {
+    lines << tr("The file states zone %1%2: type it in the zone box.")
+                 .arg(d.best->statedZone)
+                 .arg(d.best->statedSouth ? tr(" south") : QString());
   }
   note_->setText(lines.join('\n'));
 }
@@ -301,8 +328,12 @@ void FormatDialog::updatePreview() {
   line.toUtm = h.direction == convert::Direction::ToUtm;
   line.format = h.format;
   const convert::RecordSyntax syntax = convert::RecordSyntax::Of(h.format);
+  // Where the format leaves them, the window's boxes: as the run reads it.
+  line.skipLead = window_.lead && !h.format.columns();
+  line.swapped = window_.swapped && !h.format.columns();
   if (!line.toUtm) {
-    line.zone = textformat::ParseLocaleNumber(ToUtf8(zoneText_), ".").value_or(0.0);
+    line.zone = textformat::ParseLocaleNumber(ToUtf8(window_.zoneText), ".").value_or(0.0);
+    line.south = window_.south;
     line.dmsOut = h.format.form == convert::NumberForm::Dms;
   }
   // The records as a run reads them: the header, then up to 20.

@@ -35,12 +35,18 @@ FileStart ReadFileStart(const QByteArray& path);
 // the window's offer ("';' between fields, decimal commas"); empty when nothing.
 QString DescribeFormat(const HeldFormat& held);
 
+// What the window's own boxes say of a file's reading: the preview reads as
+// the run does, with them where the format leaves them to the window.
+struct WindowReading {
+  bool lead = false, swapped = false, south = false;
+  QString zoneText;  // the zone box, for the preview of a UTM file
+};
+
 class FormatDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // zoneText: the window's zone box, for the preview of a UTM file.
-  FormatDialog(const QString& shownPath, FileStart start, const HeldFormat& settings, const QString& zoneText,
+  FormatDialog(const QString& shownPath, FileStart start, const HeldFormat& settings, const WindowReading& window,
                QWidget* parent);
 
   HeldFormat held() const;
@@ -55,7 +61,10 @@ class FormatDialog : public QDialog {
   void updatePreview();
 
   FileStart start_;
-  QString zoneText_;
+  WindowReading window_;
+  // The settings the dialog has no box for (hemisphere and pair fields,
+  // out-of-range records), kept as detection or the held format set them.
+  convert::FileFormat unboxed_;
   QComboBox* direction_;
   QComboBox* delimiter_;
   QCheckBox* quotes_;

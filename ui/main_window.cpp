@@ -405,12 +405,13 @@ void MainWindow::convertFileToUTM() {
   o.skipLead = form_.leadFieldBox->isChecked();
   o.latFirst = form_.swappedOrderBox->isChecked();
   o.dms = form_.dmsBox->isChecked();
-  // The dialog's format, while it holds for this file, wins over the header
-  // and lead boxes.
-  if (const auto held = formats_.constFind(browser_->selectedFileBytes()); held != formats_.constEnd()) {
+  // The dialog's format, while it holds for this file and this direction,
+  // wins over the header box; the lead and order boxes stay the window's
+  // unless it names the fields.
+  if (const auto held = heldFormat(convert::Direction::ToUtm)) {
     o.format = held->format;
     o.ignoreFirstRow = held->header;
-    o.skipLead = o.latFirst = false;
+    if (o.format.columns()) o.skipLead = o.latFirst = false;
     o.dms = o.format.form == convert::NumberForm::Dms;
   }
   const std::string path = browser_->selectedFileBytes().toStdString();
@@ -431,17 +432,29 @@ void MainWindow::convertFileToGeo() {
   o.zoneText = ToUtf8(form_.fileZoneBox->text());
   o.decimalSeparator = decimalSeparator();
   o.south = form_.southButton->isChecked();
-  if (const auto held = formats_.constFind(browser_->selectedFileBytes()); held != formats_.constEnd()) {
+  if (const auto held = heldFormat(convert::Direction::ToGeo)) {
     o.format = held->format;
     // The format's zone settings are to-utm's; a UTM file reads its own.
     o.format.zone = 0;
     o.format.exceptions = o.format.hemisphereField = false;
     o.ignoreFirstRow = held->header;
-    o.skipLead = o.northFirst = false;
+    if (o.format.columns()) o.skipLead = o.northFirst = false;
     if (o.format.form != convert::NumberForm::Dms) o.format.form = o.dms ? convert::NumberForm::Dms : convert::NumberForm::Decimal;
   }
   const std::string path = browser_->selectedFileBytes().toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileUTMToGeo(path, o, s); });
+}
+
+std::optional<HeldFormat> MainWindow::heldFormat(convert::Direction direction) {
+  const auto held = formats_.constFind(browser_->selectedFileBytes());
+  if (held == formats_.constEnd()) return std::nullopt;
+  if (held->direction != direction) {
+    // A held format belongs to its direction: this run reads with the boxes.
+    form_.formatLine->setText(tr("This run used the window's boxes: the file's File Format is for the other "
+                                 "direction."));
+    return std::nullopt;
+  }
+  return *held;
 }
 
 void MainWindow::openFormatDialog(std::optional<HeldFormat> start) {
@@ -450,11 +463,16 @@ void MainWindow::openFormatDialog(std::optional<HeldFormat> start) {
     showNotice(tr("Pick a file in the file list first: the format is that file's."));
     return;
   }
+  // With no format held, the dialog starts from the window's own reading,
+  // so that OK without a change changes nothing.
   HeldFormat settings;
+  settings.header = form_.headerBox->isChecked();
+  if (form_.dmsBox->isChecked()) settings.format.form = convert::NumberForm::Dms;
   if (const auto held = formats_.constFind(path); held != formats_.constEnd()) settings = *held;
   if (start) settings = *start;
-  auto* dialog = new FormatDialog(ShownPath(browser_->selectedFile()), ReadFileStart(path), settings,
-                                  form_.fileZoneBox->text(), this);
+  const WindowReading window{form_.leadFieldBox->isChecked(), form_.swappedOrderBox->isChecked(),
+                             form_.southButton->isChecked(), form_.fileZoneBox->text()};
+  auto* dialog = new FormatDialog(ShownPath(browser_->selectedFile()), ReadFileStart(path), settings, window, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &FormatDialog::chosen, this, [this, path](const HeldFormat& held) {
     formats_.insert(path, held);

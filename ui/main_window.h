@@ -89,6 +89,9 @@ class MainWindow : public QWidget {
   void finishPaste(const PasteResult& result);
   // "File Format…" for the selected file; start: the settings it opens with.
   void openFormatDialog(std::optional<HeldFormat> start = std::nullopt);
+  // The format held for the picked file, when it is for direction (the foot
+  // line says so when it is not).
+  std::optional<HeldFormat> heldFormat(convert::Direction direction);
   // The line near the file lists: the format that holds for the picked
   // file, or what the file seems to use when the original layout does not
   // read it cleanly.

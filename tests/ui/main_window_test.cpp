@@ -518,6 +518,61 @@ class MainWindowTest : public QObject {
     QVERIFY(find<QLabel>("Label1")->text().endsWith("two\uFFFDlines.csv"));
   }
 
+  void theFileFormatDialogStartsFromTheWindowAndKeepsToItsDirection() {
+    QTemporaryDir tmp;
+    const QByteArray pts = "Nr,Lon,Lat,H\r\n31,13.405,52.52,34\r\n32,151.2093,-33.8688,5\r\n";
+    writeFile(tmp.filePath("pts.csv"), pts);
+    QVERIFY(w->changeFolder(tmp.path()));
+    find<QCheckBox>("Check1")->setChecked(true);
+    find<QCheckBox>("Check2")->setChecked(true);
+    clickFile("pts.csv");
+    auto readOutput = [&tmp](const char* name) {
+      QFile f(tmp.filePath(name));
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    runBatch("Command3");
+    takeBox("RunReport");
+    const QByteArray plain = readOutput("pts_UTM.csv");
+    QCOMPARE(plain, QByteArray("zone,Nr,Lon,Lat,H\r\n33,31,391779.259,5820072.159,34\r\n"
+                               "56,32,334368.634,6250948.346,5\r\n"));
+    // OK without a change in the dialog changes nothing: it starts from the
+    // window's header, lead and order.
+    click("Command8");
+    auto* dialog = w->findChild<QDialog*>("FileFormat");
+    QVERIFY(dialog && dialog->isVisible());
+    auto* preview = dialog->findChild<QTableWidget*>("Preview");
+    QVERIFY(preview && preview->rowCount() == 2);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!dialog->isVisible());
+    QFile::remove(tmp.filePath("pts_UTM.csv"));
+    runBatch("Command3");
+    takeBox("RunReport");
+    QCOMPARE(readOutput("pts_UTM.csv"), plain);
+    // The held format is to-utm's: the other direction runs with the boxes
+    // and the foot line says the format was not used.
+    writeFile(tmp.filePath("pts.csv"), "Nr,E,N\r\n1,500000,0\r\n");
+    click("Command7");
+    type("Text6", "48");
+    runBatch("Command4");
+    takeBox("RunReport");
+    QCOMPARE(readOutput("pts_GEO.csv"), QByteArray("Nr,E,N\r\n1, 105, 0,\r\n"));
+    QVERIFY2(find<QLabel>("Label6")->text().contains("other direction"), qPrintable(find<QLabel>("Label6")->text()));
+
+    // A file that reads two ways: Detect fills in no fields and says so.
+    writeFile(tmp.filePath("two.csv"), "4453.5141 01340.2381 123.4\n4453.6002 01340.1100 13.0\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile("two.csv");
+    click("Command8");
+    dialog = w->findChild<QDialog*>("FileFormat");
+    QVERIFY(dialog && dialog->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Detect"), Qt::LeftButton);
+    QVERIFY2(dialog->findChild<QLabel*>("FormatNote")->text().contains("reads two ways"),
+             qPrintable(dialog->findChild<QLabel*>("FormatNote")->text()));
+    QCOMPARE(dialog->findChild<QLineEdit*>("FirstField")->text(), QString());
+    QCOMPARE(dialog->findChild<QLineEdit*>("SecondField")->text(), QString());
+    dialog->reject();
+  }
+
   void theFileFormatDialogDetectsPreviewsAndConverts() {
     // A semicolon file with decimal commas: the window offers the dialog,
     // and never changes the layout by itself; a clean file gets no offer.
@@ -561,15 +616,15 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(!w->findChild<QDialog*>("FileFormat") || !w->findChild<QDialog*>("FileFormat")->isVisible());
     QVERIFY(find<QLabel>("Label6")->text().startsWith("File runs of this file use its File Format"));
 
-    // A run with the dialog's format writes what tarvola-convert writes with
-    // the same options.
+    // A run with the dialog's format writes what tarvola-convert --detect
+    // writes: the record with no number left empty, as detection proposes.
     runBatch("Command3");
     takeBox("RunReport");
     QFile out(tmp.filePath("semi_UTM.csv"));
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), QByteArray("zone;Nr;Name;northing;easting;H\r\n32;1;Dom;5645279,727;356558,858;53,2\r\n"
                                        "32;2;Hafen;5933200,688;564016,883;2,0\r\n32;3;Alpe;5253871,993;649748,669;2962\r\n"
-                                       "33;4;Bad;5762239,317;390505,79;x\r\n"));
+                                       ";4;Bad;;;x\r\n"));
     if (const QByteArray shots = qgetenv("TARVOLA_SCREENSHOTS"); !shots.isEmpty()) {
       writeFile(tmp.filePath("gps.txt"), "4453.5141N 06840.2381W 12.5\n  4453.6002N   06840.1100W 13.0\n"
                                          "4460.0000N 06840.2381W 1\n");
