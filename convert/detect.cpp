@@ -933,6 +933,26 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
                                  "results empty");
     }
   };
+  // A header only where its coordinate fields do not read as coordinates: a
+  // first record with a text field elsewhere ("P1,13.4,52.5") is a record.
+  auto dropHeaderThatIsData = [&](DetectedFormat& g) {
+    if (!g.header || given.header || g.direction != Direction::ToUtm || g.format.pairColumn.set() ||
+        g.format.form == NumberForm::DmsFields) {
+      return;
+    }
+    const auto a = indexOf(g.format.first), b = indexOf(g.format.second);
+    if (!a || !b || *a >= rows[0].size() || *b >= rows[0].size()) return;
+    const GeoFieldRead lon = ReadFormField(rows[0][*a], Axis::Longitude, g.format.form, decimalComma);
+    const GeoFieldRead lat = ReadFormField(rows[0][*b], Axis::Latitude, g.format.form, decimalComma);
+    if (lon.malformed || lat.malformed || std::fabs(lon.value) > 180.0 || std::fabs(lat.value) > 90.0) return;
+    g.header = false;
+    for (Column* c : {&g.format.first, &g.format.second, &g.format.latHemisphereColumn, &g.format.lonHemisphereColumn}) {
+      if (!c->set() || c->number) continue;
+      if (const auto k = indexOf(*c)) *c = Column{*k + 1, {}};
+    }
+  };
+  dropHeaderThatIsData(*found);
+  if (d.other) dropHeaderThatIsData(*d.other);
   propose(*found);
   if (d.other) propose(*d.other);
   d.best = found;
