@@ -104,6 +104,29 @@ all_fmt=$(best_of_3 $bench convert geo-to-utm "$scratch/semi.csv" "${fmt[@]}")
 printf 'file format %s: one thread %s s (original layout %s s, %.2fx), all cores %s s (%s s, %.2fx)\n' \
   "${fmt[*]}" "$one_fmt" "$one_orig" "$(echo "$one_fmt / $one_orig" | bc -l)" \
   "$all_fmt" "$all_orig" "$(echo "$all_fmt / $all_orig" | bc -l)"
+
+# Instructions per record (callgrind: the same count for the same binary and
+# input whatever else the machine does), one thread, on the first 100 000
+# records: the original layout both ways and the file format above.
+if command -v valgrind >/dev/null; then
+  ir() {  # ir ARGS...: instructions per record of tarvola-bench convert ARGS
+    valgrind --tool=callgrind --callgrind-out-file="$scratch/cg.out" $bench convert "$@" --threads 1 \
+      -o "$scratch/ir_out.csv" >/dev/null 2>&1
+    echo $(( $(sed -n 's/^summary: //p' "$scratch/cg.out") / 100000 ))
+    rm -f "$scratch/cg.out" "$scratch/ir_out.csv"
+  }
+  head -n 100000 "$scratch/geo.csv" > "$scratch/ir_geo.csv"
+  head -n 100000 "$scratch/utm.csv" > "$scratch/ir_utm.csv"
+  head -n 100001 "$scratch/semi.csv" > "$scratch/ir_semi.csv"
+  geo_ir=$(ir geo-to-utm "$scratch/ir_geo.csv" --lead)
+  utm_ir=$(ir utm-to-geo "$scratch/ir_utm.csv" --lead --zone 33)
+  fmt_ir=$(ir geo-to-utm "$scratch/ir_semi.csv" "${fmt[@]}")
+  printf 'instructions per record (callgrind, one thread): geo-to-utm %s, utm-to-geo %s, file format %s (%.2fx the original layout)\n' \
+    "$geo_ir" "$utm_ir" "$fmt_ir" "$(echo "$fmt_ir / $geo_ir" | bc -l)"
+  rm -f "$scratch/ir_geo.csv" "$scratch/ir_utm.csv" "$scratch/ir_semi.csv"
+else
+  echo "instructions per record: valgrind not installed"
+fi
 rm -f "$scratch/semi.csv"
 
 # The command-line twin, by file and through pipes, on the geo input.
