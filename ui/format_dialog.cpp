@@ -21,6 +21,7 @@
 
 #include "convert/formatted_line.h"
 #include "convert/record_syntax.h"
+#include "convert/run_options.h"
 #include "geodesy/constants.h"
 #include "convert/report.h"
 #include "textformat/number_text.h"
@@ -111,8 +112,6 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   header_ = new QCheckBox(tr("First record is a header"));
   first_ = new QLineEdit;
   second_ = new QLineEdit;
-  first_->setObjectName("FirstField");
-  second_->setObjectName("SecondField");
   first_->setPlaceholderText(tr("number or header name; empty: the original positions"));
   second_->setPlaceholderText(first_->placeholderText());
   form_ = new QComboBox;
@@ -166,6 +165,7 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   preview_->setAccessibleName(tr("Preview of the first records"));
   preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  ok_ = buttons->button(QDialogButtonBox::Ok);
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(shownPath), 0, 0, 1, 2);
@@ -341,8 +341,9 @@ void FormatDialog::updatePreview() {
       convert::ReadStartRecords(start_.bytes, start_.complete, h.format, h.header, kPreviewRecords);
   const std::vector<std::string_view>& records = start.records;
   const std::string_view header = start.header.value_or(std::string_view());
-  QString problem;
-  if (h.format.first.set()) {
+  // What the command line would refuse, in its words: OK waits until fixed.
+  QString problem = BoxesRefused();
+  if (problem.isEmpty() && h.format.first.set()) {
     if (const auto missing = convert::ResolveColumns(line, header)) {
       problem = tr("The header has no field named %1.").arg(FromCodePage(missing->name));
     }
@@ -408,6 +409,36 @@ void FormatDialog::updatePreview() {
   }
   preview_->resizeColumnsToContents();
   if (!problem.isEmpty()) note_->setText(problem);
+  if (ok_) ok_->setEnabled(problem.isEmpty());
+}
+
+QString FormatDialog::BoxesRefused() const {
+  // The boxes as the options of tarvola-convert, checked by its checks.
+  convert::RunOptions run;
+  run.direction = direction_->currentIndex() == 1 ? convert::Direction::ToGeo : convert::Direction::ToUtm;
+  run.files = {"-"};
+  run.delimiter = convert::DelimiterName(kDelimiters[std::max(0, delimiter_->currentIndex())]);
+  run.quotes = quotes_->isChecked();
+  run.decimalComma = decimalComma_->isChecked();
+  run.header = header_->isChecked();
+  run.skip = std::to_string(skip_->value());
+  run.comment = ToCodePage(comment_->text());
+  run.first = ToCodePage(first_->text().trimmed());
+  run.second = ToCodePage(second_->text().trimmed());
+  const auto form = static_cast<convert::NumberForm>(std::max(0, form_->currentIndex()));
+  run.form = form == convert::NumberForm::DmsFields && run.first.empty() ? "" : std::string(convert::FormName(form));
+  if (run.direction == convert::Direction::ToUtm) {
+    run.forcedZone = ToCodePage(zone_->text().trimmed());
+    run.exceptions = exceptions_->isChecked() && run.forcedZone.empty();
+  } else {
+    run.zoneColumn = ToCodePage(zoneColumn_->text().trimmed());
+    run.hemisphereColumn = ToCodePage(hemisphereColumn_->text().trimmed());
+    if (run.zoneColumn.empty()) run.zone = "33";  // the window's zone box, checked by the run
+  }
+  if (const auto wrong = convert::CheckRunOptions(run)) {
+    return tr("Not taken: %1.").arg(QString::fromStdString(*wrong));
+  }
+  return {};
 }
 
 }  // namespace tarvola::ui

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
@@ -59,6 +60,10 @@ class FormatDialog : public QDialog {
 
  private:
   void updatePreview();
+  // What tarvola-convert would refuse of the boxes, in its words; empty when
+  // nothing.
+  QString BoxesRefused() const;
+  QPushButton* ok_ = nullptr;
 
   FileStart start_;
   WindowReading window_;

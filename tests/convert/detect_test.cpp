@@ -113,6 +113,8 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
       // Tarvola's own output read back: the zone and hemisphere fields by their values.
       {"to-utm --hemisphere output", "33,N,1,391779.259,5820072.159,\r\n56,S,2,334368.634,6250948.346,\r\n",
        "to-geo --easting 4 --northing 5 --zone-column 1 --hemisphere-column 2"},
+      {"a header ending with a delimiter", "id;name;E;N;\n1;a;580428.65;4792191.27\n2;b;594584.89;4798000.13\n",
+       "to-geo --delimiter ';' --header --easting E --northing N"},
       {"a first record with a text field is no header", "P1,113.4,52.5\n2,113.5,52.6\n3,113.6,52.7\n",
        "to-utm --lon 2 --lat 3"},
       {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",

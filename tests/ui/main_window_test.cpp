@@ -526,6 +526,15 @@ class MainWindowTest : public QObject {
     find<QCheckBox>("Check1")->setChecked(true);
     find<QCheckBox>("Check2")->setChecked(true);
     clickFile("pts.csv");
+    // The dialog File Format… opens (a closed one may still wait for deletion).
+    auto openDialog = [this]() -> QDialog* {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      click("Command8");
+      for (QDialog* d : w->findChildren<QDialog*>("FileFormat")) {
+        if (d->isVisible()) return d;
+      }
+      return nullptr;
+    };
     auto readOutput = [&tmp](const char* name) {
       QFile f(tmp.filePath(name));
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -537,9 +546,8 @@ class MainWindowTest : public QObject {
                                "56,32,334368.634,6250948.346,5\r\n"));
     // OK without a change in the dialog changes nothing: it starts from the
     // window's header, lead and order.
-    click("Command8");
-    auto* dialog = w->findChild<QDialog*>("FileFormat");
-    QVERIFY(dialog && dialog->isVisible());
+    QDialog* dialog = openDialog();
+    QVERIFY(dialog);
     auto* preview = dialog->findChild<QTableWidget*>("Preview");
     QVERIFY(preview && preview->rowCount() == 2);
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -558,13 +566,38 @@ class MainWindowTest : public QObject {
     QCOMPARE(readOutput("pts_GEO.csv"), QByteArray("Nr,E,N\r\n1, 105, 0,\r\n"));
     QVERIFY2(find<QLabel>("Label6")->text().contains("other direction"), qPrintable(find<QLabel>("Label6")->text()));
 
+    // What the command line refuses is refused in its words, OK waiting.
+    dialog = openDialog();
+    QVERIFY(dialog);
+    auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    const struct { const char* box; const char* text; const char* says; } refused[] = {
+        {"ForcedZone", "61", "--zone takes a whole zone number from 1 to 60, not \"61\""},
+        {"ForcedZone", "33N", "--zone takes a whole zone number from 1 to 60, not \"33N\""},
+        {"FirstField", "0", "field numbers start at 1"},
+    };
+    for (const auto& r : refused) {
+      auto* box = dialog->findChild<QLineEdit*>(r.box);
+      QVERIFY2(box, r.box);
+      if (QString(r.box) == "FirstField") dialog->findChild<QLineEdit*>("SecondField")->setText("3");
+      box->setText(r.text);
+      QVERIFY2(dialog->findChild<QLabel*>("FormatNote")->text().contains(r.says),
+               qPrintable(dialog->findChild<QLabel*>("FormatNote")->text()));
+      QVERIFY(!ok->isEnabled());
+      box->clear();
+      if (QString(r.box) == "FirstField") dialog->findChild<QLineEdit*>("SecondField")->clear();
+      QVERIFY(ok->isEnabled());
+    }
+    dialog->findChild<QCheckBox*>("DecimalComma")->setChecked(true);  // with the ',' delimiter
+    QVERIFY(dialog->findChild<QLabel*>("FormatNote")->text().contains("--decimal-comma needs another --delimiter"));
+    QVERIFY(!ok->isEnabled());
+    dialog->reject();
+
     // A file that reads two ways: Detect fills in no fields and says so.
     writeFile(tmp.filePath("two.csv"), "4453.5141 01340.2381 123.4\n4453.6002 01340.1100 13.0\n");
     QVERIFY(w->changeFolder(tmp.path()));
     clickFile("two.csv");
-    click("Command8");
-    dialog = w->findChild<QDialog*>("FileFormat");
-    QVERIFY(dialog && dialog->isVisible());
+    dialog = openDialog();
+    QVERIFY(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton*>("Detect"), Qt::LeftButton);
     QVERIFY2(dialog->findChild<QLabel*>("FormatNote")->text().contains("reads two ways"),
              qPrintable(dialog->findChild<QLabel*>("FormatNote")->text()));
