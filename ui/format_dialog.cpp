@@ -365,6 +365,12 @@ void FormatDialog::updatePreview() {
     width = std::max(width, row.size());
     cells.push_back(std::move(row));
   }
+  // Records of thousands of fields would make a table no one reads and a
+  // screen reader walks for minutes: the first ones, and how many more.
+  constexpr std::size_t kShownFields = 50;
+  const std::size_t fieldsInAll = width;
+  width = std::min(width, kShownFields);
+  for (auto& row : cells) row.resize(std::min(row.size(), width));
   preview_->clear();
   preview_->setRowCount(static_cast<int>(records.size()));
   preview_->setColumnCount(static_cast<int>(width) + 2);
@@ -408,6 +414,10 @@ void FormatDialog::updatePreview() {
     preview_->setItem(r, static_cast<int>(width) + 1, new QTableWidgetItem(words.join(", ")));
   }
   preview_->resizeColumnsToContents();
+  if (const QString more = tr("The preview shows the first %1 fields of %2.").arg(width).arg(fieldsInAll);
+      fieldsInAll > width && problem.isEmpty() && !note_->text().contains(more)) {
+    note_->setText(note_->text().isEmpty() ? more : note_->text() + '\n' + more);
+  }
   if (!problem.isEmpty()) note_->setText(problem);
   if (ok_) ok_->setEnabled(problem.isEmpty());
 }

@@ -592,6 +592,21 @@ class MainWindowTest : public QObject {
     QVERIFY(!ok->isEnabled());
     dialog->reject();
 
+    // Records of hundreds of fields: the preview shows fifty and says so.
+    QByteArray wide;
+    for (int r = 0; r < 3; ++r) {
+      for (int f = 0; f < 200; ++f) wide += (f ? "," : "") + QByteArray::number(f + r);
+      wide += "\r\n";
+    }
+    writeFile(tmp.filePath("wide.csv"), wide);
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile("wide.csv");
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QTableWidget*>("Preview")->columnCount(), 52);
+    QVERIFY(dialog->findChild<QLabel*>("FormatNote")->text().contains("first 50 fields of 200"));
+    dialog->reject();
+
     // A file that reads two ways: Detect fills in no fields and says so.
     writeFile(tmp.filePath("two.csv"), "4453.5141 01340.2381 123.4\n4453.6002 01340.1100 13.0\n");
     QVERIFY(w->changeFolder(tmp.path()));
