@@ -36,11 +36,24 @@ using convert::FileFormat;
 constexpr int kPreviewRecords = 20;
 const char kDelimiters[] = {',', ';', '\t', '|', ' '};
 
-QString ColumnText(const Column& c) {
-  return c.number ? QString::number(c.number) : QString::fromLatin1(c.name.data(), qsizetype(c.name.size()));
+// Names and fields as the file holds them: UTF-8 where its start is valid
+// UTF-8, else the single-byte code page (as tarvola-convert, which matches
+// bytes, takes a name typed in the file's own encoding).
+QString FromFile(const std::string& bytes, bool utf8) { return utf8 ? FromUtf8(bytes) : FromCodePage(bytes); }
+std::string ToFile(const QString& text, bool utf8) { return utf8 ? ToUtf8(text) : ToCodePage(text); }
+
+bool IsUtf8Text(const std::string& bytes, bool complete) {
+  // A start cut inside a character is still UTF-8.
+  const std::string whole = complete || bytes.size() < 4 ? bytes : bytes.substr(0, bytes.size() - 3);
+  if (std::all_of(whole.begin(), whole.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return false;
+  return QString::fromUtf8(whole.data(), qsizetype(whole.size())).toUtf8() == QByteArray(whole.data(), qsizetype(whole.size()));
 }
 
-Column ColumnOf(const QString& text) {
+QString ColumnText(const Column& c, bool utf8) {
+  return c.number ? QString::number(c.number) : FromFile(c.name, utf8);
+}
+
+Column ColumnOf(const QString& text, bool utf8) {
   Column c;
   const QString t = text.trimmed();
   bool number = false;
@@ -48,7 +61,7 @@ Column ColumnOf(const QString& text) {
   if (number) {
     c.number = n;
   } else {
-    c.name = ToCodePage(t);
+    c.name = ToFile(t, utf8);
   }
   return c;
 }
@@ -91,7 +104,7 @@ QString DescribeFormat(const HeldFormat& h) {
 
 FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const HeldFormat& settings,
                            const WindowReading& window, QWidget* parent)
-    : QDialog(parent), start_(std::move(start)), window_(window) {
+    : QDialog(parent), start_(std::move(start)), window_(window), utf8Text_(IsUtf8Text(start_.bytes, start_.complete)) {
   setObjectName("FileFormat");
   setWindowTitle(tr("File Format"));
   setWindowModality(Qt::WindowModal);
@@ -209,11 +222,11 @@ HeldFormat FormatDialog::held() const {
   f.quotes = quotes_->isChecked();
   f.decimalComma = decimalComma_->isChecked() && f.delimiter != ',';
   f.skip = static_cast<std::size_t>(skip_->value());
-  f.comment = ToCodePage(comment_->text());
+  f.comment = ToFile(comment_->text(), utf8Text_);
   h.header = header_->isChecked();
   if (!first_->text().trimmed().isEmpty() && !second_->text().trimmed().isEmpty()) {
-    f.first = ColumnOf(first_->text());
-    f.second = ColumnOf(second_->text());
+    f.first = ColumnOf(first_->text(), utf8Text_);
+    f.second = ColumnOf(second_->text(), utf8Text_);
   }
   f.form = static_cast<convert::NumberForm>(std::max(0, form_->currentIndex()));
   if (f.form == convert::NumberForm::DmsFields && !f.first.set()) f.form = convert::NumberForm::DmsAny;
@@ -227,9 +240,9 @@ HeldFormat FormatDialog::held() const {
   f.zone = zoneOk && zone >= geodesy::FirstZone && zone <= geodesy::LastZone ? zone : 0;
   f.exceptions = exceptions_->isChecked() && f.zone == 0;
   f.hemisphereField = hemisphereField_->isChecked();
-  if (f.first.set() && !zoneColumn_->text().trimmed().isEmpty()) f.zoneColumn = ColumnOf(zoneColumn_->text());
+  if (f.first.set() && !zoneColumn_->text().trimmed().isEmpty()) f.zoneColumn = ColumnOf(zoneColumn_->text(), utf8Text_);
   if (f.first.set() && !hemisphereColumn_->text().trimmed().isEmpty()) {
-    f.hemisphereColumn = ColumnOf(hemisphereColumn_->text());
+    f.hemisphereColumn = ColumnOf(hemisphereColumn_->text(), utf8Text_);
   }
   // What has no box stays as it was set.
   f.latHemisphereColumn = f.first.set() ? unboxed_.latHemisphereColumn : convert::Column{};
@@ -253,10 +266,10 @@ void FormatDialog::setHeld(const HeldFormat& h) {
   quotes_->setChecked(f.quotes);
   decimalComma_->setChecked(f.decimalComma);
   skip_->setValue(static_cast<int>(f.skip));
-  comment_->setText(FromCodePage(f.comment));
+  comment_->setText(FromFile(f.comment, utf8Text_));
   header_->setChecked(h.header);
-  first_->setText(f.first.set() ? ColumnText(f.first) : QString());
-  second_->setText(f.second.set() ? ColumnText(f.second) : QString());
+  first_->setText(f.first.set() ? ColumnText(f.first, utf8Text_) : QString());
+  second_->setText(f.second.set() ? ColumnText(f.second, utf8Text_) : QString());
   form_->setCurrentIndex(static_cast<int>(f.form));
   westPositive_->setChecked(f.westPositive);
   wrapLongitude_->setChecked(f.wrapLongitude);
@@ -266,8 +279,8 @@ void FormatDialog::setHeld(const HeldFormat& h) {
   zone_->setText(f.zone ? QString::number(f.zone) : QString());
   exceptions_->setChecked(f.exceptions);
   hemisphereField_->setChecked(f.hemisphereField);
-  zoneColumn_->setText(f.zoneColumn.set() ? ColumnText(f.zoneColumn) : QString());
-  hemisphereColumn_->setText(f.hemisphereColumn.set() ? ColumnText(f.hemisphereColumn) : QString());
+  zoneColumn_->setText(f.zoneColumn.set() ? ColumnText(f.zoneColumn, utf8Text_) : QString());
+  hemisphereColumn_->setText(f.hemisphereColumn.set() ? ColumnText(f.hemisphereColumn, utf8Text_) : QString());
   updating_ = false;
   updatePreview();
 }
@@ -345,7 +358,7 @@ void FormatDialog::updatePreview() {
   QString problem = BoxesRefused();
   if (problem.isEmpty() && h.format.first.set()) {
     if (const auto missing = convert::ResolveColumns(line, header)) {
-      problem = tr("The header has no field named %1.").arg(FromCodePage(missing->name));
+      problem = tr("The header has no field named %1.").arg(FromFile(missing->name, utf8Text_));
     }
   } else {
     line.firstField = 0;
@@ -360,7 +373,7 @@ void FormatDialog::updatePreview() {
     std::vector<QString> row;
     for (const convert::Field& f : fields) {
       std::string scratch;
-      row.push_back(FromCodePage(std::string(convert::FieldText(record, f, scratch))));
+      row.push_back(FromFile(std::string(convert::FieldText(record, f, scratch)), utf8Text_));
     }
     width = std::max(width, row.size());
     cells.push_back(std::move(row));
@@ -381,7 +394,7 @@ void FormatDialog::updatePreview() {
     convert::SplitFields(header, syntax, fields);
     for (const convert::Field& f : fields) {
       std::string scratch;
-      names.push_back(FromCodePage(std::string(convert::FieldText(header, f, scratch))).simplified());
+      names.push_back(FromFile(std::string(convert::FieldText(header, f, scratch)), utf8Text_).simplified());
     }
   }
   for (std::size_t c = 0; c < width; ++c) {
@@ -410,7 +423,7 @@ void FormatDialog::updatePreview() {
     for (std::size_t k = 0; k < convert::kFindingKinds; ++k) {
       if (kinds & (1u << k)) words << QString::fromLatin1(convert::KindWord(static_cast<convert::FindingKind>(k)).data());
     }
-    preview_->setItem(r, static_cast<int>(width), new QTableWidgetItem(FromCodePage(out)));
+    preview_->setItem(r, static_cast<int>(width), new QTableWidgetItem(FromFile(out, utf8Text_)));
     preview_->setItem(r, static_cast<int>(width) + 1, new QTableWidgetItem(words.join(", ")));
   }
   preview_->resizeColumnsToContents();
@@ -432,17 +445,17 @@ QString FormatDialog::BoxesRefused() const {
   run.decimalComma = decimalComma_->isChecked();
   run.header = header_->isChecked();
   run.skip = std::to_string(skip_->value());
-  run.comment = ToCodePage(comment_->text());
-  run.first = ToCodePage(first_->text().trimmed());
-  run.second = ToCodePage(second_->text().trimmed());
+  run.comment = ToFile(comment_->text(), utf8Text_);
+  run.first = ToFile(first_->text().trimmed(), utf8Text_);
+  run.second = ToFile(second_->text().trimmed(), utf8Text_);
   const auto form = static_cast<convert::NumberForm>(std::max(0, form_->currentIndex()));
   run.form = form == convert::NumberForm::DmsFields && run.first.empty() ? "" : std::string(convert::FormName(form));
   if (run.direction == convert::Direction::ToUtm) {
-    run.forcedZone = ToCodePage(zone_->text().trimmed());
+    run.forcedZone = ToFile(zone_->text().trimmed(), utf8Text_);
     run.exceptions = exceptions_->isChecked() && run.forcedZone.empty();
   } else {
-    run.zoneColumn = ToCodePage(zoneColumn_->text().trimmed());
-    run.hemisphereColumn = ToCodePage(hemisphereColumn_->text().trimmed());
+    run.zoneColumn = ToFile(zoneColumn_->text().trimmed(), utf8Text_);
+    run.hemisphereColumn = ToFile(hemisphereColumn_->text().trimmed(), utf8Text_);
     if (run.zoneColumn.empty()) run.zone = "33";  // the window's zone box, checked by the run
   }
   if (const auto wrong = convert::CheckRunOptions(run)) {

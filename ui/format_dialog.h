@@ -67,6 +67,7 @@ class FormatDialog : public QDialog {
 
   FileStart start_;
   WindowReading window_;
+  bool utf8Text_ = false;  // the file's start is UTF-8: names and fields read so
   // The settings the dialog has no box for (hemisphere and pair fields,
   // out-of-range records), kept as detection or the held format set them.
   convert::FileFormat unboxed_;

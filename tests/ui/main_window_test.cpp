@@ -592,6 +592,24 @@ class MainWindowTest : public QObject {
     QVERIFY(!ok->isEnabled());
     dialog->reject();
 
+    // A UTF-8 file: its names shown as such, and one typed in matches.
+    writeFile(tmp.filePath("utf8.csv"), "Nr;K\xC3\xB6ln;L\xC3\xA4nge;Breite\r\n1;Dom;6,958281;50,941278\r\n"
+                                        "2;Rathaus;6,958889;50,938056\r\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile("utf8.csv");
+    dialog = openDialog();
+    QVERIFY(dialog);
+    dialog->findChild<QComboBox*>("Delimiter")->setCurrentIndex(1);
+    dialog->findChild<QCheckBox*>("DecimalComma")->setChecked(true);
+    dialog->findChild<QCheckBox*>("Header")->setChecked(true);
+    dialog->findChild<QLineEdit*>("FirstField")->setText(QString::fromUtf8("L\xC3\xA4nge"));
+    dialog->findChild<QLineEdit*>("SecondField")->setText("Breite");
+    auto* utf8Preview = dialog->findChild<QTableWidget*>("Preview");
+    QVERIFY(utf8Preview->horizontalHeaderItem(1)->text().contains(QString::fromUtf8("K\xC3\xB6ln")));
+    QCOMPARE(utf8Preview->item(0, 4)->text(), QString("32;1;Dom;356558,858;5645279,727"));
+    QVERIFY(!dialog->findChild<QLabel*>("FormatNote")->text().contains("no field named"));
+    dialog->reject();
+
     // Records of hundreds of fields: the preview shows fifty and says so.
     QByteArray wide;
     for (int r = 0; r < 3; ++r) {
