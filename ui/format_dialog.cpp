@@ -286,6 +286,16 @@ void FormatDialog::setHeld(const HeldFormat& h) {
 }
 
 void FormatDialog::detect() {
+  // The file as it is now: it may have changed, or gone, since the dialog opened.
+  if (!window_.path.isEmpty()) {
+    const int fd = ::open(window_.path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      note_->setText(tr("The file cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+      return;
+    }
+    start_ = convert::ReadInputStart(fd);
+    ::close(fd);
+  }
   const convert::Detection d = convert::DetectFileFormat(start_.bytes, start_.complete, std::nullopt);
   if (!d.best) {
     note_->setText(tr("No format found: %1.").arg(QString::fromStdString(d.why)));

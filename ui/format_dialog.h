@@ -4,6 +4,7 @@
 // blocking; what is chosen holds for that file while the window is open.
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 
@@ -41,6 +42,7 @@ QString DescribeFormat(const HeldFormat& held);
 struct WindowReading {
   bool lead = false, swapped = false, south = false;
   QString zoneText;  // the zone box, for the preview of a UTM file
+  QByteArray path;   // the file, read again by Detect
 };
 
 class FormatDialog : public QDialog {

@@ -471,7 +471,7 @@ void MainWindow::openFormatDialog(std::optional<HeldFormat> start) {
   if (const auto held = formats_.constFind(path); held != formats_.constEnd()) settings = *held;
   if (start) settings = *start;
   const WindowReading window{form_.leadFieldBox->isChecked(), form_.swappedOrderBox->isChecked(),
-                             form_.southButton->isChecked(), form_.fileZoneBox->text()};
+                             form_.southButton->isChecked(), form_.fileZoneBox->text(), path};
   auto* dialog = new FormatDialog(ShownPath(browser_->selectedFile()), ReadFileStart(path), settings, window, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &FormatDialog::chosen, this, [this, path](const HeldFormat& held) {

@@ -636,6 +636,11 @@ class MainWindowTest : public QObject {
              qPrintable(dialog->findChild<QLabel*>("FormatNote")->text()));
     QCOMPARE(dialog->findChild<QLineEdit*>("FirstField")->text(), QString());
     QCOMPARE(dialog->findChild<QLineEdit*>("SecondField")->text(), QString());
+    // Detect reads the file again: one that has gone says so.
+    QFile::remove(tmp.filePath("two.csv"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Detect"), Qt::LeftButton);
+    QVERIFY2(dialog->findChild<QLabel*>("FormatNote")->text().startsWith("The file cannot be read"),
+             qPrintable(dialog->findChild<QLabel*>("FormatNote")->text()));
     dialog->reject();
   }
 
