@@ -23,7 +23,9 @@ const RadiiConstants& Radii() {
 MapXY MapLatLonToXY(double phi, double lambda, double lambda0) {
   const RadiiConstants& k = Radii();
   const double cphi = std::cos(phi);
-  const double nu2 = k.ep2 * std::pow(cphi, 2.0);
+  // cos^2 phi appears twice in the series: one pow, the same double both times.
+  const double cphi2 = std::pow(cphi, 2.0);
+  const double nu2 = k.ep2 * cphi2;
   const double bigN = k.a2 / (PolarRadius * std::sqrt(1.0 + nu2));
   const double t = std::tan(phi);
   const double t2 = t * t;
@@ -42,7 +44,7 @@ MapXY MapLatLonToXY(double phi, double lambda, double lambda0) {
   const double x7 = (((bigN / 5040.0) * std::pow(cphi, 7.0)) * p7) * std::pow(l, 7.0);
 
   const double y0 = ArcLengthOfMeridian(phi);
-  const double y2 = (((t / 2.0) * bigN) * std::pow(cphi, 2.0)) * std::pow(l, 2.0);
+  const double y2 = (((t / 2.0) * bigN) * cphi2) * std::pow(l, 2.0);
   const double y4 = ((((t / 24.0) * bigN) * std::pow(cphi, 4.0)) * p4) * std::pow(l, 4.0);
   const double y6 = ((((t / 720.0) * bigN) * std::pow(cphi, 6.0)) * p6) * std::pow(l, 6.0);
   const double y8 = ((((t / 40320.0) * bigN) * std::pow(cphi, 8.0)) * p8) * std::pow(l, 8.0);
