@@ -157,6 +157,18 @@ std::pair<int, bool> StatedZone(std::string_view text) {
   return {0, false};
 }
 
+// The zone a zone field's text starts with (one or two digits, 1 to 60, its
+// blanks trimmed), and what follows it in rest; 0 when it starts with none.
+int LeadingZone(std::string_view t, std::string_view* rest = nullptr) {
+  t = TrimFieldBlanks(t);
+  std::size_t digits = 0;
+  while (digits < t.size() && digits < 3 && t[digits] >= '0' && t[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 2) return 0;
+  if (rest) *rest = TrimFieldBlanks(t.substr(digits));
+  const int z = std::stoi(std::string(t.substr(0, digits)));
+  return z >= geodesy::FirstZone && z <= geodesy::LastZone ? z : 0;
+}
+
 // The largest northing of a northern point of the grid (84 degrees north).
 constexpr double kNorthernNorthings = 9330000.0;
 
@@ -248,6 +260,17 @@ std::size_t GridFit(const std::vector<Row>& data, std::size_t col, bool decimalC
 }
 
 // Values of a column with a hemisphere letter of the given set at either end.
+// Values of a column that are one letter of the given set and nothing else
+// (a hemisphere field: "N", "S").
+std::size_t LetterFields(const std::vector<Row>& data, std::size_t col, std::string_view letters) {
+  std::size_t n = 0;
+  for (const Row& r : data) {
+    const std::string_view t = col < r.size() ? TrimFieldBlanks(r[col]) : std::string_view();
+    n += t.size() == 1 && letters.find(AsciiUpper(t[0])) != std::string_view::npos;
+  }
+  return n;
+}
+
 std::size_t OwnLetters(const std::vector<Row>& data, std::size_t col, std::string_view letters) {
   std::size_t n = 0;
   for (const Row& r : data) {
@@ -325,13 +348,17 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     return out;
   };
 
+  // The lines as they stand (no quotes, no delimiter yet): what NMEA,
+  // comment marks and underlines are told by.
+  const std::vector<std::string_view> lines = records(RecordSyntax{});
+
   // An NMEA 0183 log ("$GPGGA,..."): one sentence type holds the positions
   // (GGA, else RMC, else GLL), its DDMM fields each followed by a hemisphere
   // field; the other sentences are comments, one mark each.
   {
     std::size_t sentences = 0, all = 0;
     std::vector<std::string> types;  // "$GPGGA", in order of appearance
-    for (std::string_view r : records(RecordSyntax{})) {
+    for (std::string_view r : lines) {
       const std::string_view t = TrimFieldBlanks(r);
       if (t.empty()) continue;
       ++all;
@@ -380,7 +407,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   std::string comment = given.comment.value_or("");
   if (!given.comment) {
     std::map<std::string, std::size_t> marks;
-    for (std::string_view r : records(RecordSyntax{})) {
+    for (std::string_view r : lines) {
       for (std::string_view m : {"#", "%", "//"}) {
         if (IsCommentRecord(r, m)) ++marks[std::string(m)];
       }
@@ -395,7 +422,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     // Without other comments, an underline of dashes or equals signs under a
     // header ("-----,-----") is one.
     if (comment.empty()) {
-      for (std::string_view r : records(RecordSyntax{})) {
+      for (std::string_view r : lines) {
         const std::string_view t = TrimFieldBlanks(r);
         if (t.size() >= 2 && (t.substr(0, 2) == "--" || t.substr(0, 2) == "==") &&
             t.find_first_not_of("-= \t,;|") == std::string_view::npos) {
@@ -412,8 +439,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   auto quotesFor = [head, &comment](char delimiter) {
     const RecordSyntax s{delimiter, false, {}};
     for (std::size_t p = head.find('"'); p != std::string_view::npos; p = head.find('"', p + 1)) {
-      std::size_t line = p;
-      while (line > 0 && head[line - 1] != '\n' && head[line - 1] != '\r') --line;
+      const std::size_t line = LineStartOf(head, p, 0);
       if (IsCommentRecord(head.substr(line, p - line + 1 + comment.size()), comment)) continue;
       if (s.opensField(head, p, line)) return true;
     }
@@ -627,12 +653,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     // Hemisphere letters in fields of their own, each after its coordinate
     // (4003.9062,N,10512.5757,W): the letters say which is which.
     auto lettersOnly = [&](std::size_t col, std::string_view letters) {
-      std::size_t n = 0;
-      for (const Row& r : data) {
-        const std::string_view t = col < r.size() ? TrimFieldBlanks(r[col]) : std::string_view();
-        n += t.size() == 1 && letters.find(AsciiUpper(t[0])) != std::string_view::npos;
-      }
-      return n >= enough;
+      return LetterFields(data, col, letters) >= enough;
     };
     for (std::size_t ns = 1; ns < width; ++ns) {
       if (!lettersOnly(ns, "NS")) continue;
@@ -765,14 +786,10 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     // A zone column by its name, else by its values (whole zones 1 to 60, a
     // hemisphere or band letter after them), as Tarvola's own output has it.
     auto zoneValue = [](std::string_view t) {
-      t = TrimFieldBlanks(t);
-      std::size_t digits = 0;
-      while (digits < t.size() && digits < 3 && t[digits] >= '0' && t[digits] <= '9') ++digits;
-      if (digits == 0 || digits > 2) return 0;
-      const std::string_view rest = TrimFieldBlanks(t.substr(digits));
+      std::string_view rest;
+      const int z = LeadingZone(t, &rest);
       if (rest.size() > 1 || (rest.size() == 1 && !std::isalpha(static_cast<unsigned char>(rest[0])))) return 0;
-      const int z = std::stoi(std::string(t.substr(0, digits)));
-      return z >= geodesy::FirstZone && z <= geodesy::LastZone ? z : 0;
+      return z;
     };
     std::optional<std::size_t> zoneByName = findName(ZoneName);
     if (!zoneByName && !g.statedZone) {
@@ -810,12 +827,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
       std::set<int> zones;
       for (const Row& r : data) {
         if (*zone >= r.size()) continue;
-        const std::string_view t = TrimFieldBlanks(r[*zone]);
-        std::size_t digits = 0;
-        while (digits < t.size() && digits < 2 && t[digits] >= '0' && t[digits] <= '9') ++digits;
-        if (digits == 0) continue;
-        const int z = std::stoi(std::string(t.substr(0, digits)));
-        if (z >= geodesy::FirstZone && z <= geodesy::LastZone) zones.insert(z);
+        if (const int z = LeadingZone(r[*zone])) zones.insert(z);
       }
       g.zones.assign(zones.begin(), zones.end());
     }
@@ -823,11 +835,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     if (!hemi && g.format.zoneColumn.set()) {
       // A field of N and S only, as to-utm --hemisphere writes it.
       for (std::size_t c = 0; c < width && !hemi; ++c) {
-        std::size_t n = 0;
-        for (const Row& r : data) {
-          const std::string_view t = c < r.size() ? TrimFieldBlanks(r[c]) : std::string_view();
-          n += t.size() == 1 && (AsciiUpper(t[0]) == 'N' || AsciiUpper(t[0]) == 'S');
-        }
+        const std::size_t n = LetterFields(data, c, "NS");
         if (n == data.size() && n >= enough) hemi = c;
       }
     }
@@ -910,15 +918,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
           if (!textformat::IsPlainNumber(n)) ++unreadable;
         }
       }
-      if (zone && *zone < r.size()) {
-        const std::string_view z = TrimFieldBlanks(r[*zone]);
-        std::size_t digits = 0;
-        while (digits < z.size() && z[digits] >= '0' && z[digits] <= '9') ++digits;
-        if (digits == 0 || digits > 2 || std::stoi(std::string(z.substr(0, digits))) < geodesy::FirstZone ||
-            std::stoi(std::string(z.substr(0, digits))) > geodesy::LastZone) {
-          ++beyond;
-        }
-      }
+      if (zone && *zone < r.size() && LeadingZone(r[*zone]) == 0) ++beyond;
     }
     if (unreadable) {
       g.format.badLines = BadLines::Empty;

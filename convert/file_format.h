@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,19 @@ inline constexpr std::string_view kFormNames[] = {"decimal", "dms", "dms-any", "
 inline constexpr std::string_view kBadLinesNames[] = {"convert", "empty", "copy", "stop"};
 inline std::string_view FormName(NumberForm f) { return kFormNames[static_cast<int>(f)]; }
 inline std::string_view BadLinesName(BadLines b) { return kBadLinesNames[static_cast<int>(b)]; }
+// The form or mode a name gives; nothing for a name not in the table.
+inline std::optional<NumberForm> FormNamed(std::string_view n) {
+  for (std::size_t i = 0; i < std::size(kFormNames); ++i) {
+    if (kFormNames[i] == n) return static_cast<NumberForm>(i);
+  }
+  return std::nullopt;
+}
+inline std::optional<BadLines> BadLinesNamed(std::string_view n) {
+  for (std::size_t i = 0; i < std::size(kBadLinesNames); ++i) {
+    if (kBadLinesNames[i] == n) return static_cast<BadLines>(i);
+  }
+  return std::nullopt;
+}
 // "tab", "blank", or the delimiter itself.
 inline std::string DelimiterName(char d) {
   if (d == '\t') return "tab";

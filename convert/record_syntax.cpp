@@ -11,12 +11,6 @@ namespace {
 
 bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The start of the line that holds data[i], looking back no further than from.
-std::size_t LineStartOf(std::string_view data, std::size_t i, std::size_t from) {
-  while (i > from && data[i - 1] != '\n' && data[i - 1] != '\r') --i;
-  return i;
-}
-
 // The first line start at or after o within data[0, end): o itself just
 // after a line end (a CR that an LF follows is no line end yet), else just
 // past the next line end; none when no line end follows o before end.
@@ -30,6 +24,11 @@ std::optional<std::size_t> LineStartFrom(std::string_view data, std::size_t o, s
 }
 
 }  // namespace
+
+std::size_t LineStartOf(std::string_view data, std::size_t i, std::size_t from) {
+  while (i > from && data[i - 1] != '\n' && data[i - 1] != '\r') --i;
+  return i;
+}
 
 std::size_t LineStartAt(std::string_view data, std::size_t offset) {
   if (offset >= data.size()) return data.size();

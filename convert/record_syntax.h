@@ -69,6 +69,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStartsAt(std::string_
                                                                    const std::vector<std::uint64_t>& offsets,
                                                                    const RecordSyntax& syntax);
 
+// The start of the line that holds data[i], looking back no further than from.
+std::size_t LineStartOf(std::string_view data, std::size_t i, std::size_t from);
+
 // The first line start at or after offset in data, a whole input (its size
 // when none): a record start when no quotes are read.
 std::size_t LineStartAt(std::string_view data, std::size_t offset);

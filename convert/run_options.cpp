@@ -183,13 +183,24 @@ Column ColumnOf(const std::string& text) {
   return c;
 }
 
+// A field an option names (its number from 1, or a header name), or what is
+// wrong with it.
+std::optional<std::string> ReadColumn(const std::string& text, bool header, Column& column) {
+  if (AllDigits(text) && ColumnOf(text).number == 0) return "field numbers start at 1";
+  column = ColumnOf(text);
+  if (column.number == 0 && !header) {
+    return "a field named \"" + column.name + "\" needs --header (or give its number from 1)";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<NumberForm> PointForm(std::string_view t) {
   // Every form but the three fields, which one point does not have.
-  const auto* named = std::find(std::begin(kFormNames), std::end(kFormNames), t.empty() ? "decimal" : t);
-  if (named == std::end(kFormNames) || *named == FormName(NumberForm::DmsFields)) return std::nullopt;
-  return static_cast<NumberForm>(named - std::begin(kFormNames));
+  const auto form = FormNamed(t.empty() ? "decimal" : t);
+  if (form == NumberForm::DmsFields) return std::nullopt;
+  return form;
 }
 
 Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
@@ -225,10 +236,9 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
   const std::string form = run.form.empty() && run.dms ? "dms" : run.form;
   if (run.dms && !run.form.empty() && run.form != "dms") return Fail("--dms is --form dms: give one of them");
   // to-geo writes decimal or dms; to-utm reads every form.
-  const auto* named = std::find(std::begin(kFormNames), std::end(kFormNames), form.empty() ? "decimal" : form);
-  const auto index = named - std::begin(kFormNames);
-  if (named != std::end(kFormNames) && (toUtm || index <= static_cast<int>(NumberForm::Dms))) {
-    f.form = static_cast<NumberForm>(index);
+  const auto named = FormNamed(form.empty() ? "decimal" : form);
+  if (named && (toUtm || *named == NumberForm::Decimal || *named == NumberForm::Dms)) {
+    f.form = *named;
     if (f.form == NumberForm::DmsFields && run.first.empty()) {
       return Fail("--form dms-fields needs --lon and --lat (the degrees fields)");
     }
@@ -248,16 +258,11 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
     return Fail("--comment needs a mark, not an empty text");
   }
   f.comment = run.comment;
-  const auto* range = std::find(std::begin(kBadLinesNames), std::end(kBadLinesNames),
-                                run.outOfRange.empty() ? "convert" : run.outOfRange);
-  if (range == std::end(kBadLinesNames)) {
-    return Fail("--out-of-range takes convert, empty, copy or stop, not \"" + run.outOfRange + "\"");
-  }
-  f.outOfRange = static_cast<BadLines>(range - std::begin(kBadLinesNames));
-  const auto* mode =
-      std::find(std::begin(kBadLinesNames), std::end(kBadLinesNames), run.badLines.empty() ? "convert" : run.badLines);
-  if (mode != std::end(kBadLinesNames)) {
-    f.badLines = static_cast<BadLines>(mode - std::begin(kBadLinesNames));
+  const auto range = BadLinesNamed(run.outOfRange.empty() ? "convert" : run.outOfRange);
+  if (!range) return Fail("--out-of-range takes convert, empty, copy or stop, not \"" + run.outOfRange + "\"");
+  f.outOfRange = *range;
+  if (const auto mode = BadLinesNamed(run.badLines.empty() ? "convert" : run.badLines)) {
+    f.badLines = *mode;
   } else {
     return Fail("--bad-lines takes convert, empty, copy or stop, not \"" + run.badLines + "\"");
   }
@@ -283,11 +288,7 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
         return Fail("--pair-column does not combine with --lon/--lat, --lead, --lat-first");
       }
       if (f.form == NumberForm::DmsFields) return Fail("--pair-column does not combine with --form dms-fields");
-      if (AllDigits(run.pairColumn) && ColumnOf(run.pairColumn).number == 0) return Fail("field numbers start at 1");
-      f.pairColumn = ColumnOf(run.pairColumn);
-      if (f.pairColumn.number == 0 && !run.header) {
-        return Fail("a field named \"" + f.pairColumn.name + "\" needs --header (or give its number from 1)");
-      }
+      if (auto wrong = ReadColumn(run.pairColumn, run.header, f.pairColumn)) return Fail(std::move(*wrong));
     }
     if (run.pairOrder != "" && run.pairOrder != "lat-lon" && run.pairOrder != "lon-lat") {
       return Fail("--pair-order takes lat-lon or lon-lat, not \"" + run.pairOrder + "\"");
@@ -298,11 +299,7 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
                                        std::pair{&run.lonHemisphereColumn, &f.lonHemisphereColumn}}) {
       if (text->empty()) continue;
       if (run.first.empty()) return Fail("--lat-hemisphere-column and --lon-hemisphere-column need --lon and --lat");
-      if (AllDigits(*text) && ColumnOf(*text).number == 0) return Fail("field numbers start at 1");
-      *column = ColumnOf(*text);
-      if (column->number == 0 && !run.header) {
-        return Fail("a field named \"" + column->name + "\" needs --header (or give its number from 1)");
-      }
+      if (auto wrong = ReadColumn(*text, run.header, *column)) return Fail(std::move(*wrong));
     }
   } else {
     if (!run.zoneColumn.empty() && run.zone) return Fail("give --zone or --zone-column, not both");
@@ -313,11 +310,7 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
     for (const auto& [text, column] : {std::pair{&run.zoneColumn, &f.zoneColumn},
                                        std::pair{&run.hemisphereColumn, &f.hemisphereColumn}}) {
       if (text->empty()) continue;
-      if (AllDigits(*text) && ColumnOf(*text).number == 0) return Fail("field numbers start at 1");
-      *column = ColumnOf(*text);
-      if (column->number == 0 && !run.header) {
-        return Fail("a field named \"" + column->name + "\" needs --header (or give its number from 1)");
-      }
+      if (auto wrong = ReadColumn(*text, run.header, *column)) return Fail(std::move(*wrong));
     }
   }
   return f;
@@ -375,10 +368,7 @@ Expected<RunOptions, DetectRefusal> WithDetected(const RunOptions& run, const st
   if (!run.comment.empty()) given.comment = run.comment;
   if (AllDigits(run.skip)) given.skip = static_cast<std::size_t>(std::stoull(run.skip.substr(0, 18)));
   const std::string form = run.form.empty() && run.dms ? "dms" : run.form;
-  if (const auto* named = std::find(std::begin(kFormNames), std::end(kFormNames), form);
-      !form.empty() && named != std::end(kFormNames)) {
-    given.form = static_cast<NumberForm>(named - std::begin(kFormNames));
-  }
+  if (!form.empty()) given.form = FormNamed(form);
   if (!run.first.empty() && !run.second.empty()) {
     given.first = ColumnOf(run.first);
     given.second = ColumnOf(run.second);

@@ -537,7 +537,7 @@ py::tuple RecordsStart(const std::string& path, const std::string& direction, py
   CheckedPath(path);
   const convert::RunOptions run = OptionsOf(direction, options, path);
   const bool toUtm = run.direction == convert::Direction::ToUtm;
-  const convert::FileFormat format = toUtm ? convert::GeoToUtmOptions(run).format : convert::UtmToGeoOptions(run).format;
+  const convert::FileFormat format = *convert::FileFormatOf(run);
   convert::Expected<convert::RecordsStartAt, convert::BatchFailure> start = convert::RecordsStartAt{};
   {
     py::gil_scoped_release release;
@@ -656,8 +656,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::str
   CheckedPath(path);
   std::sort(offsets.begin(), offsets.end());
   const convert::RunOptions run = OptionsOf(direction, options, path);
-  const convert::FileFormat format =
-      run.direction == convert::Direction::ToUtm ? convert::GeoToUtmOptions(run).format : convert::UtmToGeoOptions(run).format;
+  const convert::FileFormat format = *convert::FileFormatOf(run);
   py::gil_scoped_release release;
   const MappedFile file(path);
   if (!file.opened()) throw std::runtime_error("cannot read " + path);
