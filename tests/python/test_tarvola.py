@@ -283,49 +283,44 @@ def test_options_and_names_as_the_command_line_takes_them(call, error, says):
         assert "This should be caught" not in str(raised.value)
 
 
-def test_ctrl_c_stops_a_file_run_and_keeps_the_earlier_output(tmp_path):
+def _interrupted(script, *args, after):
+    """Runs script in a Python of its own, sends SIGINT `after` seconds after
+    it prints "start", and gives what it printed once it has ended, which
+    must be within a second of the signal."""
     import signal
     import subprocess
     import sys
     import time
+    run = subprocess.Popen([sys.executable, "-c", script, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True, env=dict(os.environ))
+    assert run.stdout.readline() == "start\n"
+    time.sleep(after)
+    run.send_signal(signal.SIGINT)
+    sent = time.monotonic()
+    out, err = run.communicate(timeout=60)
+    assert time.monotonic() - sent < 1.0
+    return out, err
+
+
+def test_ctrl_c_stops_a_file_run_and_keeps_the_earlier_output(tmp_path):
     chunk = "".join(f"{i},{-179 + i * 3.5e-5:.7f},{-79 + i * 1.6e-5:.7f},12.5,CODE\r\n" for i in range(100_000))
     with open(tmp_path / "big.csv", "w", newline="") as f:
         for _ in range(40):
             f.write(chunk)
     (tmp_path / "big_UTM.csv").write_bytes(b"earlier")
-    script = ("import sys, tarvola\n"
-              "print('start', flush=True)\n"
-              "tarvola.convert_file(sys.argv[1], 'to-utm', lead=True, threads=1)\n"
-              "print('finished', flush=True)\n")
-    run = subprocess.Popen([sys.executable, "-c", script, str(tmp_path / "big.csv")], stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, text=True, env=dict(os.environ))
-    assert run.stdout.readline() == "start\n"
-    time.sleep(0.5)
-    run.send_signal(signal.SIGINT)
-    sent = time.monotonic()
-    out, err = run.communicate(timeout=60)
-    assert time.monotonic() - sent < 1.0
+    out, err = _interrupted("import sys, tarvola\n"
+                            "print('start', flush=True)\n"
+                            "tarvola.convert_file(sys.argv[1], 'to-utm', lead=True, threads=1)\n"
+                            "print('finished', flush=True)\n", str(tmp_path / "big.csv"), after=0.5)
     assert "KeyboardInterrupt" in err and "finished" not in out
     assert (tmp_path / "big_UTM.csv").read_bytes() == b"earlier"
     assert sorted(os.listdir(tmp_path)) == ["big.csv", "big_UTM.csv"]
 
 
 def test_ctrl_c_stops_the_arrays():
-    import signal
-    import subprocess
-    import sys
-    import time
-    script = ("import numpy as np, tarvola\n"
-              "lon = np.full(60_000_000, 16.37); lat = np.full(60_000_000, 48.21)\n"
-              "print('start', flush=True)\n"
-              "tarvola.geo_to_utm(lon, lat, threads=1)\n"
-              "print('finished', flush=True)\n")
-    run = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                           env=dict(os.environ))
-    assert run.stdout.readline() == "start\n"
-    time.sleep(0.3)
-    run.send_signal(signal.SIGINT)
-    sent = time.monotonic()
-    out, err = run.communicate(timeout=60)
-    assert time.monotonic() - sent < 1.0
+    out, err = _interrupted("import numpy as np, tarvola\n"
+                            "lon = np.full(60_000_000, 16.37); lat = np.full(60_000_000, 48.21)\n"
+                            "print('start', flush=True)\n"
+                            "tarvola.geo_to_utm(lon, lat, threads=1)\n"
+                            "print('finished', flush=True)\n", after=0.3)
     assert "KeyboardInterrupt" in err and "finished" not in out
