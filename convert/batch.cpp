@@ -22,8 +22,6 @@
 
 #include "convert/formatted_line.h"
 #include "convert/input_file.h"
-#include "convert/line_format.h"
-#include "convert/line_scan.h"
 #include "convert/pipeline.h"
 #include "convert/record.h"
 #include "convert/record_syntax.h"
@@ -33,7 +31,6 @@ namespace tarvola::convert {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 19;
 // Below this size the thread start-up costs more than it saves.
 constexpr std::uint64_t kParallelThreshold = std::uint64_t{4} << 20;
@@ -41,8 +38,7 @@ constexpr std::uint64_t kParallelThreshold = std::uint64_t{4} << 20;
 struct RunPlan {
   std::string_view suffix;
   bool ignoreFirstRow;
-  std::string_view headerPrefix;
-  const FileFormat* format = nullptr;  // nullptr: the original layout
+  const FileFormat& format;
 };
 
 // What is known of the input before any output exists.
@@ -142,44 +138,6 @@ Expected<InputHead, BatchFailure> ReadFormattedHead(InputFile& input, const std:
   }
   if (ignoreFirstRow && h.header.empty() && h.start >= h.buf.size() && h.eof) {
     return Fail(BatchFailure{.kind = BatchError::EmptyInput, .path = inputPath});
-  }
-  while (!h.eof && h.buf.size() == h.start) {
-    if (auto r = readSome(); !r) return Fail(r.error());
-  }
-  return h;
-}
-
-Expected<InputHead, BatchFailure> ReadHead(InputFile& input, const std::string& inputPath, bool ignoreFirstRow,
-                                           std::size_t blockSize) {
-  InputHead h;
-  auto readSome = [&]() { return input.ReadMore(h.buf, std::max<std::size_t>(blockSize, 4096), h.eof); };
-  if (auto r = ReadByteOrderMark(h, readSome); !r) return Fail(r.error());
-
-  if (ignoreFirstRow) {
-    const BatchFailure tooLong{.kind = BatchError::LineTooLong, .path = inputPath, .line = 1};
-    const char* textEnd = nullptr;
-    const char* next = nullptr;
-    std::size_t scanned = h.start;  // buf[start, scanned) holds no line end
-    for (;;) {
-      const char* b = h.buf.data() + scanned;
-      const char* e = h.buf.data() + h.buf.size();
-      // A lone CR at the end of what was read may still be followed by an LF.
-      const bool found = FindLineEnd(b, e, textEnd, next);
-      if (found && !(next == e && next - textEnd == 1 && *textEnd == '\r' && !h.eof)) break;
-      if (h.eof) {
-        textEnd = next = e;
-        break;
-      }
-      // The limit counts the line's text; a CR at the end may be half a line end.
-      const std::size_t open = h.buf.size() - h.start - (h.buf.back() == '\r' ? 1 : 0);
-      if (open > kMaxLineBytes) return Fail(tooLong);
-      scanned = found ? static_cast<std::size_t>(textEnd - h.buf.data()) : h.buf.size();
-      if (auto r = readSome(); !r) return Fail(r.error());
-    }
-    if (h.buf.size() == h.start) return Fail(BatchFailure{.kind = BatchError::EmptyInput, .path = inputPath});
-    if (static_cast<std::size_t>(textEnd - (h.buf.data() + h.start)) > kMaxLineBytes) return Fail(tooLong);
-    h.header.assign(static_cast<const char*>(h.buf.data()) + h.start, textEnd);
-    h.start = static_cast<std::size_t>(next - h.buf.data());
   }
   while (!h.eof && h.buf.size() == h.start) {
     if (auto r = readSome(); !r) return Fail(r.error());
@@ -339,8 +297,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     return failed(opened.error());
   }
   const std::size_t blockSize = settings.blockSize ? settings.blockSize : kDefaultBlockSize;
-  auto head = plan.format ? ReadFormattedHead(input, inputPath, plan.ignoreFirstRow, *plan.format, blockSize)
-                          : ReadHead(input, inputPath, plan.ignoreFirstRow, blockSize);
+  auto head = ReadFormattedHead(input, inputPath, plan.ignoreFirstRow, plan.format, blockSize);
   if (!head) return failed(head.error());
 
   auto made = makeConverter(InputStart{head->buf.size() > head->start, head->header});
@@ -358,9 +315,9 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   const bool headerIsData = plan.ignoreFirstRow && !head->header.empty() && format.check(head->header) == 0;
   if (settings.checkLines && headerIsData) tally.Header(head->header, head->headerLine);
   LineNumbering numbering;
-  const std::uint64_t headLines = plan.format ? head->lines : plan.ignoreFirstRow ? 1 : 0;
+  const std::uint64_t headLines = head->lines;
   numbering.firstLine = headLines + 1;
-  if (plan.format && plan.format->quotes) numbering.records = RecordSyntax::Of(*plan.format);
+  if (plan.format.quotes) numbering.records = RecordSyntax::Of(plan.format);
   numbering.flagged = [&](std::string_view line, std::uint64_t number, KindSet kinds) -> std::optional<BatchError> {
     tally.Line(format, line, number, kinds);
     if (kinds & format.stopKinds) return BatchError::UnreadableRecord;
@@ -381,20 +338,14 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
 
   std::string start;
   if (head->bom) start.append(kByteOrderMark);
-  if (plan.format) {
-    const std::string_view lineEnd = plan.format->lfLineEnds ? "\n" : "\r\n";
-    for (const std::string& copied : head->copied) {
-      start.append(copied);
-      start.append(lineEnd);
-    }
-    // A header that reads as a point keeps its own words: renaming its
-    // fields would overwrite what may be coordinates.
-    if (plan.ignoreFirstRow) start.append(format.header(head->header, !headerIsData));
-  } else if (plan.ignoreFirstRow) {
-    start.append(plan.headerPrefix);
-    start.append(head->header);
-    start.append(kLineEnd);
+  const std::string_view lineEnd = plan.format.lfLineEnds ? "\n" : "\r\n";
+  for (const std::string& copied : head->copied) {
+    start.append(copied);
+    start.append(lineEnd);
   }
+  // A header that reads as a point keeps its own words: renaming its
+  // fields would overwrite what may be coordinates.
+  if (plan.ignoreFirstRow) start.append(format.header(head->header, !headerIsData));
   if (!start.empty()) {
     if (auto w = output.Write(start); !w) {
       output.Discard();
@@ -409,7 +360,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
 
   const unsigned threads = ChooseThreads(settings, input, blockSize);
   BlockReader reader(input, std::move(head->buf), head->eof, BlockSizeFor(settings, input, threads),
-                     plan.format ? RecordSyntax::Of(*plan.format) : RecordSyntax{});
+                     RecordSyntax::Of(plan.format));
   std::uint64_t southern = 0;
   const Pipeline pipeline{format.convert, output, settings.progress, input.size(), numbering,
                           settings.beforeThreadStart, &southern};
@@ -489,8 +440,7 @@ Expected<RecordsStartAt, BatchFailure> RecordsStart(const std::string& inputPath
                                                     const FileFormat& format) {
   InputFile input;
   if (auto opened = input.Open(inputPath); !opened) return Fail(opened.error());
-  auto head = format.original() ? ReadHead(input, inputPath, ignoreFirstRow, kDefaultBlockSize)
-                                : ReadFormattedHead(input, inputPath, ignoreFirstRow, format, kDefaultBlockSize);
+  auto head = ReadFormattedHead(input, inputPath, ignoreFirstRow, format, kDefaultBlockSize);
   if (!head) return Fail(head.error());
   return RecordsStartAt{head->start, head->header};
 }
@@ -514,27 +464,20 @@ Expected<std::unique_ptr<OutputFile>, BatchFailure> CreateOutputFor(const std::s
 
 BatchResult ConvertFileGeoToUTM(const std::string& inputPath, const GeoToUTMFileOptions& options,
                                 const BatchSettings& settings) {
-  if (!options.format.original()) {
-    FormattedLine line;
-    line.toUtm = true;
-    line.format = options.format;
-    if (options.dms && line.format.form == NumberForm::Decimal) line.format.form = NumberForm::Dms;
-    line.skipLead = options.skipLead;
-    line.swapped = options.latFirst;
-    line.check = settings.checkLines;
-    return RunBatch(inputPath, RunPlan{"_UTM", options.ignoreFirstRow, "zone,", &options.format}, settings,
-                    [&](InputStart start) { return FormattedRunFormat(line, start, options.ignoreFirstRow); });
-  }
-  return RunBatch(inputPath, RunPlan{"_UTM", options.ignoreFirstRow, "zone,"}, settings,
-                  [&](InputStart) -> Expected<RunFormat, BatchFailure> {
-                    return RunFormatFor(GeoToUTMLine{options, settings.checkLines});
-                  });
+  FormattedLine line;
+  line.toUtm = true;
+  line.format = options.format;
+  if (options.dms && line.format.form == NumberForm::Decimal) line.format.form = NumberForm::Dms;
+  line.skipLead = options.skipLead;
+  line.swapped = options.latFirst;
+  line.check = settings.checkLines;
+  return RunBatch(inputPath, RunPlan{"_UTM", options.ignoreFirstRow, options.format}, settings,
+                  [&](InputStart start) { return FormattedRunFormat(line, start, options.ignoreFirstRow); });
 }
 
 BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFileOptions& options,
                                 const BatchSettings& settings) {
-  const bool formatted = !options.format.original();
-  return RunBatch(inputPath, RunPlan{"_GEO", options.ignoreFirstRow, "", formatted ? &options.format : nullptr},
+  return RunBatch(inputPath, RunPlan{"_GEO", options.ignoreFirstRow, options.format},
                   settings, [&](InputStart start) -> Expected<RunFormat, BatchFailure> {
                     // A zone column gives each record its own zone.
                     const auto zone = options.format.zoneColumn.set()
@@ -542,23 +485,18 @@ BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFile
                                           : textformat::ParseLocaleNumber(options.zoneText, options.decimalSeparator);
                     // A file holding only its header needs no zone.
                     if (!zone && start.hasRecords) return Fail(BatchFailure{.kind = BatchError::ZoneNotANumber});
-                    RunFormat r;
-                    if (formatted) {
-                      FormattedLine line;
-                      line.toUtm = false;
-                      line.format = options.format;
-                      line.skipLead = options.skipLead;
-                      line.swapped = options.northFirst;
-                      line.zone = zone.value_or(0.0);
-                      line.south = options.south;
-                      line.dmsOut = options.dms || options.format.form == NumberForm::Dms;
-                      line.check = settings.checkLines;
-                      auto made = FormattedRunFormat(line, start, options.ignoreFirstRow);
-                      if (!made) return Fail(made.error());
-                      r = std::move(*made);
-                    } else {
-                      r = RunFormatFor(UTMToGeoLine{options, zone.value_or(0.0), settings.checkLines});
-                    }
+                    FormattedLine line;
+                    line.toUtm = false;
+                    line.format = options.format;
+                    line.skipLead = options.skipLead;
+                    line.swapped = options.northFirst;
+                    line.zone = zone.value_or(0.0);
+                    line.south = options.south;
+                    line.dmsOut = options.dms || options.format.form == NumberForm::Dms;
+                    line.check = settings.checkLines;
+                    auto made = FormattedRunFormat(line, start, options.ignoreFirstRow);
+                    if (!made) return Fail(made.error());
+                    RunFormat r = std::move(*made);
                     if (settings.checkLines && zone && start.hasRecords && !options.format.zoneColumn.set() &&
                         !IsGridZone(*zone)) {
                       Finding f;

@@ -1,6 +1,7 @@
 #include "convert/field_read.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "textformat/angle_forms.h"
@@ -123,7 +124,14 @@ std::string_view TradeDecimalMarks(std::string_view field, std::string& scratch)
 
 namespace {
 
-GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm form, bool decimalComma) {
+GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm form, bool decimalComma,
+                                 const char* readableEnd) {
+  // Most fields: one plain number, which has no blanks or letters to look at.
+  if (form == NumberForm::Decimal && !decimalComma && textformat::IsPlainNumberWithin(field, readableEnd)) {
+    GeoFieldRead r;
+    r.value = textformat::ParseLeadingNumber(field);
+    return r;
+  }
   if (field.find('\xE2') != std::string_view::npos || field.find('\xEF') != std::string_view::npos) {
     field = TrimFormBlanks(field);
   }
@@ -132,12 +140,13 @@ GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm f
   std::string scratch;
   if (decimalComma && field.size() <= sizeof buf) {
     for (std::size_t i = 0; i < field.size(); ++i) buf[i] = field[i] == ',' ? '.' : field[i] == '.' ? ',' : field[i];
+    // Defined bytes after the field, for the vector look at it.
+    if (field.size() <= 16) std::memset(buf + field.size(), 0, 16);
     field = std::string_view(buf, field.size());
   } else if (decimalComma) {
     field = TradeDecimalMarks(field, scratch);
   }
-  // Most fields: one plain number, which has no blanks or letters to look at.
-  if (form == NumberForm::Decimal && IsPlainNumber(field)) {
+  if (form == NumberForm::Decimal && textformat::IsPlainNumberWithin(field, field.data() == buf ? buf + sizeof buf : nullptr)) {
     GeoFieldRead r;
     r.value = textformat::ParseLeadingNumber(field);
     return r;
@@ -167,8 +176,9 @@ GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm f
 
 }  // namespace
 
-GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma) {
-  GeoFieldRead r = ReadFormFieldAsRead(field, axis, form, decimalComma);
+GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma,
+                           const char* readableEnd) {
+  GeoFieldRead r = ReadFormFieldAsRead(field, axis, form, decimalComma, readableEnd);
   // A field that holds no number at all ("NA", "null", "-") is not a number,
   // whatever letter it starts with: no hemisphere finding beside that one.
   if (r.malformed && field.find_first_of("0123456789") == std::string_view::npos) r.badLetter = false;

@@ -50,7 +50,10 @@ GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms);
 // "52.52" reads 52, not a number). The new forms (not Decimal or Dms) also
 // take "O" (oeste, ouest) for west, and read a field they do not fit as its
 // leading decimal number, flagged malformed.
-GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma);
+// readableEnd: how far past the field its bytes may be read (the end of its
+// record), for the fast look at a plain number; none: the field's own end.
+GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, bool decimalComma,
+                           const char* readableEnd = nullptr);
 // Degrees, minutes and seconds in three fields (NumberForm::DmsFields): the
 // sign is the degrees' own, or a letter before the degrees or after the
 // seconds.

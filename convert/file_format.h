@@ -111,14 +111,6 @@ struct FileFormat {
 
   bool blankDelimited() const { return delimiter == ' '; }
   bool columns() const { return first.set() || pairColumn.set(); }
-  // The original layout, read and written by the original engine.
-  bool original() const {
-    return delimiter == ',' && !quotes && !decimalComma && !columns() &&
-           (form == NumberForm::Decimal || form == NumberForm::Dms) && !westPositive && !wrapLongitude &&
-           skip == 0 && comment.empty() && badLines == BadLines::Convert && outOfRange == BadLines::Convert &&
-           !lfLineEnds && !utf8Degree && zone == 0 && !exceptions && !hemisphereField && !zoneColumn.set() &&
-           !hemisphereColumn.set() && !latHemisphereColumn.set() && !lonHemisphereColumn.set() && !pairColumn.set();
-  }
 };
 
 }  // namespace tarvola::convert

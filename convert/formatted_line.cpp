@@ -1,9 +1,11 @@
 #include "convert/formatted_line.h"
 
+#include <span>
 #include <tuple>
 
 #include <cmath>
 
+#include "convert/line_scan.h"
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
 #include "textformat/dms_text.h"
@@ -52,43 +54,107 @@ struct Coordinates {
   std::string_view zone, hemisphere;  // to-geo: the zone and hemisphere fields, when the format has them
   std::string_view latHemisphere, lonHemisphere;  // to-utm: the hemisphere letter fields
   bool pair = false;  // both coordinates in one field, replaced as one
-  std::string scratch[8];
   bool aFirst = true;  // A comes before B in the record
+  // The record's bytes: a field's text that lies in them may be read up to
+  // the record's end (one unquoted into scratch may not).
+  std::string_view record;
+  const char* readableEnd(std::string_view t) const {
+    const char* end = record.data() + record.size();
+    return t.data() >= record.data() && t.data() + t.size() <= end ? end : nullptr;
+  }
 };
+
+// What a format reads of each record, worked out once for the record.
+struct Uses {
+  bool columns, pair, zone, hemisphere, latHemisphere, lonHemisphere;
+  std::size_t width;  // fields a coordinate takes
+  std::size_t most;   // leading fields read
+};
+
+Uses UsesOf(const FormattedLine& f) {
+  const FileFormat& fmt = f.format;
+  Uses u{fmt.columns(),
+         fmt.pairColumn.set(),
+         fmt.zoneColumn.set(),
+         fmt.hemisphereColumn.set(),
+         fmt.latHemisphereColumn.set(),
+         fmt.lonHemisphereColumn.set(),
+         std::size_t{fmt.form == NumberForm::DmsFields ? 3u : 1u},
+         0};
+  if (u.pair) {
+    u.most = f.pairField + 1;
+    return u;
+  }
+  u.most = u.columns ? std::max(f.firstField, f.secondField) + u.width : (f.skipLead ? 3 : 2);
+  if (u.zone) u.most = std::max(u.most, f.zoneField + 1);
+  if (u.hemisphere) u.most = std::max(u.most, f.hemisphereField + 1);
+  if (u.latHemisphere) u.most = std::max(u.most, f.latHemisphereField + 1);
+  if (u.lonHemisphere) u.most = std::max(u.most, f.lonHemisphereField + 1);
+  return u;
+}
+
+// Where quoted fields are unquoted into: one set a thread, reused record
+// after record (a record's texts are read before the next is located).
+std::string* QuoteScratch() {
+  thread_local std::string scratch[8];
+  return scratch;
+}
 
 class Reader {
  public:
-  explicit Reader(const FormattedLine& f) : f_(f) {}
+  explicit Reader(const FormattedLine& f) : f_(f), u_(UsesOf(f)) {}
+  const Uses& uses() const { return u_; }
+  const FormattedLine& line() const { return f_; }
 
   // Finds the coordinate fields; false when the record lacks one (a short
   // record). An empty record has no fields at all.
-  bool Locate(std::string_view record, Coordinates& c) {
-    thread_local std::vector<Field> fields;
-    SplitFields(record, f_.fieldSyntax(), fields);
-    for (const Field& fl : fields) c.unclosed = c.unclosed || fl.unclosed;
-    const bool columns = f_.format.columns();
-    const std::size_t width = f_.format.form == NumberForm::DmsFields ? 3 : 1;
-    if (f_.format.pairColumn.set()) {
+  bool Locate(std::string_view record, Coordinates& c) const {
+    c.record = record;
+    // Without quotes the fields after the last one read are never looked at
+    // (with them a quote there may still never close). Most records have a
+    // few fields and one delimiter byte: cut on the stack.
+    FieldCut few[8];
+    if (!f_.format.quotes && !f_.format.blankDelimited() && u_.most <= std::size(few)) {
+      return LocateIn(record, c, std::span<const FieldCut>(few, SplitDelimited(record, f_.format.delimiter, few, u_.most)));
+    }
+    thread_local std::vector<Field> many;
+    SplitFields(record, f_.fieldSyntax(), many, f_.format.quotes ? SIZE_MAX : u_.most);
+    for (const Field& fl : many) c.unclosed = c.unclosed || fl.unclosed;
+    return LocateIn(record, c, std::span<const Field>(many));
+  }
+
+ private:
+  template <typename F>
+  bool LocateIn(std::string_view record, Coordinates& c, std::span<const F> fields) const {
+    std::string* const scratch = F::kQuotable ? QuoteScratch() : nullptr;
+    auto text = [&](const F& field, int k) -> std::string_view {
+      if constexpr (F::kQuotable) {
+        return FieldText(record, field, scratch[k]);
+      } else {
+        return record.substr(field.begin, field.end - field.begin);
+      }
+    };
+    const std::size_t width = u_.width;
+    if (u_.pair) {
       // Both in one field: its text replaced as a whole, inside its quotes.
       c.aFirst = true;
       if (f_.pairField >= fields.size()) {
         c.aBegin = c.aEnd = c.bBegin = c.bEnd = record.size();
         return false;
       }
-      const Field& p = fields[f_.pairField];
+      const F& p = fields[f_.pairField];
       c.aPresent = c.bPresent = true;
       c.aBegin = p.begin + (p.quoted ? 1 : 0);
       c.aEnd = c.bBegin = c.bEnd = p.quoted && !p.unclosed ? p.end - 1 : p.end;
-      const std::string_view text = FieldText(record, p, c.scratch[0]);
       std::string_view one, two;
-      if (!SplitPair(text, f_.format.decimalComma, one, two)) one = two = std::string_view();
+      if (!SplitPair(text(p, 0), f_.format.decimalComma, one, two)) one = two = std::string_view();
       c.a[0] = f_.format.pairLonFirst ? one : two;  // the longitude
       c.b[0] = f_.format.pairLonFirst ? two : one;
       c.pair = true;
       return true;
     }
     std::size_t ia, ib;
-    if (columns) {
+    if (u_.columns) {
       ia = f_.firstField;
       ib = f_.secondField;
     } else {
@@ -98,7 +164,7 @@ class Reader {
     }
     c.aFirst = ia < ib;
     auto take = [&](std::size_t index, bool& present, std::size_t& begin, std::size_t& end, std::string_view* texts,
-                    std::string* scratch) {
+                    int k0) {
       present = index + width <= fields.size();
       if (!present) {
         begin = end = record.size();
@@ -106,36 +172,43 @@ class Reader {
       }
       begin = fields[index].begin;
       end = fields[index + width - 1].end;
-      for (std::size_t k = 0; k < width; ++k) texts[k] = FieldText(record, fields[index + k], scratch[k]);
+      texts[0] = text(fields[index], k0);
+      for (std::size_t k = 1; k < width; ++k) texts[k] = text(fields[index + k], k0 + static_cast<int>(k));
     };
-    take(ia, c.aPresent, c.aBegin, c.aEnd, c.a, c.scratch);
-    take(ib, c.bPresent, c.bBegin, c.bEnd, c.b, c.scratch + 3);
+    take(ia, c.aPresent, c.aBegin, c.aEnd, c.a, 0);
+    take(ib, c.bPresent, c.bBegin, c.bEnd, c.b, 3);
     bool extras = true;
-    if (f_.format.zoneColumn.set()) {
-      extras = extras && f_.zoneField < fields.size();
-      if (f_.zoneField < fields.size()) c.zone = FieldText(record, fields[f_.zoneField], c.scratch[6]);
-    }
-    if (f_.format.hemisphereColumn.set()) {
-      extras = extras && f_.hemisphereField < fields.size();
-      if (f_.hemisphereField < fields.size()) c.hemisphere = FieldText(record, fields[f_.hemisphereField], c.scratch[7]);
-    }
-    for (const auto& [column, index, text, scratch] :
-         {std::tuple{&f_.format.latHemisphereColumn, f_.latHemisphereField, &c.latHemisphere, &c.scratch[6]},
-          std::tuple{&f_.format.lonHemisphereColumn, f_.lonHemisphereField, &c.lonHemisphere, &c.scratch[7]}}) {
-      if (!column->set()) continue;
+    auto extra = [&](bool used, std::size_t index, std::string_view& t, int k) {
+      if (!used) return;
       extras = extras && index < fields.size();
-      if (index < fields.size()) *text = FieldText(record, fields[index], *scratch);
-    }
+      if (index < fields.size()) t = text(fields[index], k);
+    };
+    extra(u_.zone, f_.zoneField, c.zone, 6);
+    extra(u_.hemisphere, f_.hemisphereField, c.hemisphere, 7);
+    extra(u_.latHemisphere, f_.latHemisphereField, c.latHemisphere, 6);
+    extra(u_.lonHemisphere, f_.lonHemisphereField, c.lonHemisphere, 7);
     return c.aPresent && c.bPresent && extras;
   }
 
-  GeoFieldRead ReadAngle(const std::string_view* t, Axis axis) const {
+ public:
+  GeoFieldRead ReadAngle(const std::string_view* t, Axis axis, const char* readableEnd) const {
+    // Most fields: one plain number as it stands.
+    if (f_.format.form == NumberForm::Decimal && !f_.format.decimalComma && IsPlainNumberWithin(t[0], readableEnd)) {
+      GeoFieldRead r;
+      r.value = ParseLeadingNumber(t[0]);
+      return r;
+    }
     if (f_.format.form == NumberForm::DmsFields) return ReadDmsFields(t[0], t[1], t[2], axis, f_.format.decimalComma);
-    return ReadFormField(t[0], axis, f_.format.form, f_.format.decimalComma);
+    return ReadFormField(t[0], axis, f_.format.form, f_.format.decimalComma, readableEnd);
   }
 
   // A grid field: a plain number (with the decimal mark traded).
-  double ReadGrid(std::string_view t, bool& malformed) const {
+  double ReadGrid(std::string_view t, bool& malformed, const char* readableEnd) const {
+    // Most fields: one plain number as it stands.
+    if (!f_.format.decimalComma && IsPlainNumberWithin(t, readableEnd)) {
+      malformed = false;
+      return ParseLeadingNumber(t);
+    }
     std::string scratch;
     t = TrimFormBlanks(t);
     if (f_.format.decimalComma) t = TradeDecimalMarks(t, scratch);
@@ -145,6 +218,7 @@ class Reader {
 
  private:
   const FormattedLine& f_;
+  const Uses u_;
 };
 
 // A hemisphere letter in a field of its own gives its coordinate's sign;
@@ -161,18 +235,28 @@ void ApplyHemisphereField(GeoFieldRead& v, std::string_view field, std::string_v
   }
 }
 
-GeoRecord ReadGeo(const FormattedLine& f, const Coordinates& c) {
-  Reader reader(f);
-  GeoFieldRead lon = reader.ReadAngle(c.a, Axis::Longitude);
-  GeoFieldRead lat = reader.ReadAngle(c.b, Axis::Latitude);
+GeoRecord ReadGeo(const Reader& reader, const Coordinates& c) {
+  const FormattedLine& f = reader.line();
+  GeoFieldRead lon = reader.ReadAngle(c.a, Axis::Longitude, c.readableEnd(c.a[0]));
+  GeoFieldRead lat = reader.ReadAngle(c.b, Axis::Latitude, c.readableEnd(c.b[0]));
   // A coordinate that cannot be read has its own finding: its letter's
   // field is not looked at.
-  if (f.format.latHemisphereColumn.set() && !lat.malformed) ApplyHemisphereField(lat, c.latHemisphere, "N", "S");
-  if (f.format.lonHemisphereColumn.set() && !lon.malformed) ApplyHemisphereField(lon, c.lonHemisphere, "E", "WO");
+  if (reader.uses().latHemisphere && !lat.malformed) ApplyHemisphereField(lat, c.latHemisphere, "N", "S");
+  if (reader.uses().lonHemisphere && !lon.malformed) ApplyHemisphereField(lon, c.lonHemisphere, "E", "WO");
   if (f.format.wrapLongitude && lon.value > 180.0 && lon.value <= 360.0) lon.value = lon.value - 360.0;
   if (f.format.westPositive) lon.value = -lon.value;
   const FindingKind malformed = f.format.form == NumberForm::Decimal ? FindingKind::NotANumber : FindingKind::NotDms;
   const int zone = f.format.zone > 0 ? f.format.zone : f.format.exceptions ? -1 : 0;
+  // Most records: two numbers read as they are, of a point inside the grid,
+  // which the whole check would find clean.
+  if (!lon.malformed && !lat.malformed && !lon.badLetter && !lat.badLetter && InUtmBand(lat.value) &&
+      lon.value >= -180.0 && lon.value <= 180.0 && zone == 0) {
+    GeoRecord r;
+    r.lonDeg = lon.value;
+    r.latDeg = lat.value;
+    r.zone = UTMZoneOfLongitude(lon.value);
+    if (InUtmZones(r.zone)) return r;
+  }
   return c.aFirst ? CheckGeoPair(lon, lat, false, malformed, zone) : CheckGeoPair(lat, lon, true, malformed, zone);
 }
 
@@ -227,12 +311,12 @@ struct GridValues {
   LineCheck check;
 };
 
-GridValues ReadGrid(const FormattedLine& f, const Coordinates& c) {
-  Reader reader(f);
+GridValues ReadGrid(const Reader& reader, const Coordinates& c) {
+  const FormattedLine& f = reader.line();
   GridValues g;
   bool badX = false, badY = false;
-  g.x = reader.ReadGrid(c.a[0], badX);
-  g.y = reader.ReadGrid(c.b[0], badY);
+  g.x = reader.ReadGrid(c.a[0], badX, c.readableEnd(c.a[0]));
+  g.y = reader.ReadGrid(c.b[0], badY, c.readableEnd(c.b[0]));
   using S = FindingSubject;
   if (c.aFirst) {
     if (badX) g.check.add(FindingKind::NotANumber, S::Easting, g.x);
@@ -312,6 +396,7 @@ void WriteOriginalPositions(std::string& out, std::string_view record, const Coo
 
 bool FormattedLine::isComment(std::string_view record) const { return IsCommentRecord(record, format.comment); }
 
+
 StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileFormat& format, bool header,
                               std::size_t most) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -341,11 +426,19 @@ StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileF
   return out;
 }
 
-KindSet FormattedLine::operator()(std::string_view record, std::string& out) const {
+namespace {
+
+// One record through the reader of its format (made once a block).
+KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string& out) {
+  const FormattedLine& line = reader.line();
+  const FileFormat& format = line.format;
+  const bool toUtm = line.toUtm, check = line.check, swapped = line.swapped, skipLead = line.skipLead;
+  const bool dmsOut = line.dmsOut;
+  auto lineEnd = [&line] { return line.lineEnd(); };
   const char d = format.delimiter;
   Coordinates c;
-  const bool complete = Reader(*this).Locate(record, c);
-  const bool columns = format.columns();
+  const bool complete = reader.Locate(record, c);
+  const bool columns = reader.uses().columns;
   // An empty line (with blanks as the delimiter, one of blanks only) holds no
   // record: it is written as it is.
   if (record.empty() || (format.blankDelimited() && record.find_first_not_of(" \t") == std::string_view::npos)) {
@@ -379,8 +472,8 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   }
   // The values and their kinds; what the bad-lines setting makes of a record
   // whose fields cannot be read: Copy copies it, Empty leaves its results empty.
-  const GeoRecord geo = toUtm ? ReadGeo(*this, c) : GeoRecord{};
-  const GridValues grid = toUtm ? GridValues{} : ReadGrid(*this, c);
+  const GeoRecord geo = toUtm ? ReadGeo(reader, c) : GeoRecord{};
+  const GridValues grid = toUtm ? GridValues{} : ReadGrid(reader, c);
   const KindSet kinds = !check ? 0 : !complete ? Bit(FindingKind::ShortLine) : (toUtm ? geo.check : grid.check).kinds;
   const bool unreadable = kinds & kUnreadable;
   const bool beyond = check && format.outOfRange != BadLines::Convert && BeyondRange(toUtm ? geo.check : grid.check, toUtm);
@@ -451,21 +544,29 @@ KindSet FormattedLine::operator()(std::string_view record, std::string& out) con
   return kinds;
 }
 
+}  // namespace
+
+KindSet FormattedLine::operator()(std::string_view record, std::string& out) const {
+  return ConvertRecord(Reader(*this), record, out);
+}
+
 bool FormattedLine::OutOfRange(std::string_view record) const {
   Coordinates c;
-  if (!Reader(*this).Locate(record, c) || c.unclosed) return false;
-  return BeyondRange(toUtm ? ReadGeo(*this, c).check : ReadGrid(*this, c).check, toUtm);
+  const Reader reader(*this);
+  if (!reader.Locate(record, c) || c.unclosed) return false;
+  return BeyondRange(toUtm ? ReadGeo(reader, c).check : ReadGrid(reader, c).check, toUtm);
 }
 
 bool FormattedLine::ReadCoordinates(std::string_view record, double& first, double& second) const {
   Coordinates c;
-  if (!Reader(*this).Locate(record, c)) return false;
+  const Reader reader(*this);
+  if (!reader.Locate(record, c)) return false;
   if (toUtm) {
-    const GeoRecord g = ReadGeo(*this, c);
+    const GeoRecord g = ReadGeo(reader, c);
     first = g.lonDeg;
     second = g.latDeg;
   } else {
-    const GridValues g = ReadGrid(*this, c);
+    const GridValues g = ReadGrid(reader, c);
     first = g.x;
     second = g.y;
   }
@@ -474,7 +575,8 @@ bool FormattedLine::ReadCoordinates(std::string_view record, double& first, doub
 
 void FormattedLine::Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const {
   Coordinates c;
-  const bool complete = Reader(*this).Locate(record, c);
+  const Reader reader(*this);
+  const bool complete = reader.Locate(record, c);
   auto aText = [&] { return c.a[0]; };
   auto bText = [&] { return c.b[0]; };
   if (c.unclosed || !complete) {
@@ -484,7 +586,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
     return;
   }
   if (toUtm) {
-    const GeoRecord g = ReadGeo(*this, c);
+    const GeoRecord g = ReadGeo(reader, c);
     ForEachFinding(
         g.check, number,
         [&](FindingSubject s) -> std::string_view {
@@ -501,7 +603,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
         sink);
     return;
   }
-  const GridValues g = ReadGrid(*this, c);
+  const GridValues g = ReadGrid(reader, c);
   ForEachFinding(
       g.check, number,
       [&](FindingSubject s) -> std::string_view {
@@ -651,6 +753,19 @@ std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax
 std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, std::string& out,
                            std::vector<LineFlag>& flags) {
   const RecordSyntax syntax = format.syntax();
+  const Reader reader(format);
+  if (!syntax.quotes) {
+    // Without quotes a record is a line.
+    const bool comments = !syntax.comment.empty();
+    return ForEachLine(block, [&](std::string_view record) {
+      if (comments && format.isComment(record)) {
+        out.append(record);
+        out.append(format.lineEnd());
+      } else if (const KindSet kinds = ConvertRecord(reader, record, out)) {
+        flags.push_back(LineFlag{(static_cast<std::uint64_t>(record.data() - block.data()) << 8) | kinds});
+      }
+    });
+  }
   std::uint64_t lines = 0;
   std::size_t at = 0;
   RecordEnd end;
@@ -661,7 +776,7 @@ std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, 
     if (format.isComment(record)) {
       out.append(record);
       out.append(format.lineEnd());
-    } else if (const KindSet kinds = format(record, out)) {
+    } else if (const KindSet kinds = ConvertRecord(reader, record, out)) {
       flags.push_back(LineFlag{(static_cast<std::uint64_t>(at) << 8) | kinds});
     }
     at = end.next;

@@ -12,7 +12,7 @@
 #include "convert/batch.h"
 #include "convert/file_format.h"
 #include "convert/line_check.h"
-#include "convert/line_format.h"
+#include "convert/line_check.h"
 #include "convert/record_syntax.h"
 
 namespace tarvola::convert {

@@ -3,11 +3,9 @@
 #include <cmath>
 
 #include "geodesy/geodesy.h"
-#include "textformat/number_text.h"
 
 namespace tarvola::convert {
 
-using textformat::IsPlainNumber;
 
 GeoRecord ReadGeoPair(std::string_view first, std::string_view second, bool latFirst, bool dms) {
   const GeoFieldRead a = ReadGeoField(first, latFirst ? Axis::Latitude : Axis::Longitude, dms);
@@ -48,15 +46,6 @@ GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFir
   return r;
 }
 
-GeoRecord ReadGeoRecord(const RecordFields& f, bool latFirst, bool dms) {
-  GeoRecord r = ReadGeoPair(f.first, f.second, latFirst, dms);
-  if (!SecondFieldBegins(f)) {
-    r.check = {};
-    r.check.add(FindingKind::ShortLine, FindingSubject::Line, 0);
-  }
-  return r;
-}
-
 void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg) {
   using S = FindingSubject;
   if (!InUtmEastings(x)) {
@@ -68,24 +57,6 @@ void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg
   } else if (!NearZoneMeridian(lonDeg, zone)) {
     c.add(FindingKind::OutsideUtm, S::ComputedLongitude, lonDeg);
   }
-}
-
-LineCheck CheckUtmRecord(const RecordFields& f, bool northFirst, double x, double y, double zone, double latDeg,
-                         double lonDeg) {
-  LineCheck c;
-  if (!SecondFieldBegins(f)) {
-    c.add(FindingKind::ShortLine, FindingSubject::Line, 0);
-    return c;
-  }
-  using S = FindingSubject;
-  if (!IsPlainNumber(TrimFieldBlanks(f.first))) {
-    c.add(FindingKind::NotANumber, northFirst ? S::Northing : S::Easting, northFirst ? y : x);
-  }
-  if (!IsPlainNumber(TrimFieldBlanks(f.second))) {
-    c.add(FindingKind::NotANumber, northFirst ? S::Easting : S::Northing, northFirst ? x : y);
-  }
-  CheckUtmValues(c, x, y, zone, latDeg, lonDeg);
-  return c;
 }
 
 bool IsGridZone(double zone) { return InUtmZones(zone) && zone == std::floor(zone); }

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "convert/field_read.h"
-#include "convert/record.h"
 #include "convert/report.h"
 #include "geodesy/constants.h"
 
@@ -21,6 +20,13 @@ using KindSet = std::uint8_t;
 // the false northing, and nothing in the output says so).
 inline thread_local std::uint64_t tSouthernPoints = 0;
 constexpr KindSet Bit(FindingKind k) { return static_cast<KindSet>(1u << static_cast<unsigned>(k)); }
+
+// A flagged record of a block: its offset in the block and its kinds, packed.
+struct LineFlag {
+  std::uint64_t packed;
+  std::uint64_t offset() const { return packed >> 8; }
+  KindSet kinds() const { return static_cast<KindSet>(packed & 0xFF); }
+};
 
 // The limits of the UTM grid, shared by the full checks below and the fast
 // paths of the line formats.
@@ -72,10 +78,6 @@ void ForEachFinding(const LineCheck& c, std::uint64_t number, TextOf textOf, Sin
   }
 }
 
-// The second coordinate field of a line cut by SplitRecord begins: the line
-// has the comma before it (a field that never begins is a null view).
-inline bool SecondFieldBegins(const RecordFields& f) { return f.second.data() != nullptr; }
-
 // A longitude/latitude pair read as the conversions read it, with its checks
 // (no short-line: that is the record's).
 struct GeoRecord {
@@ -92,15 +94,10 @@ GeoRecord ReadGeoPair(std::string_view first, std::string_view second, bool latF
 // its central meridian.
 GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFirst, FindingKind malformed,
                        int zone = 0);
-// The same for a record line cut into f; a short line gets short-line only.
-GeoRecord ReadGeoRecord(const RecordFields& f, bool latFirst, bool dms);
 
 // The grid checks of an easting x and northing y that converted to latDeg,
 // lonDeg in zone.
 void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg);
-// The checks of a UTM record line whose fields were read as x and y.
-LineCheck CheckUtmRecord(const RecordFields& f, bool northFirst, double x, double y, double zone, double latDeg,
-                         double lonDeg);
 
 // The zone is a whole number from 1 to 60.
 bool IsGridZone(double zone);

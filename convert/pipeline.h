@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/input_file.h"
-#include "convert/line_format.h"
+#include "convert/line_check.h"
 #include "convert/output_file.h"
 #include "convert/record_syntax.h"
 

@@ -223,8 +223,33 @@ std::size_t FindRecordCut(std::string_view data, bool eof, const RecordSyntax& s
   return rest > 0 ? at + rest : cut;
 }
 
-void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& fields) {
+// The delimiter looked for eight bytes at a time.
+std::size_t SplitDelimited(std::string_view r, char delimiter, FieldCut* fields, std::size_t most) {
+  if (most == 0) return 0;
+  const char* const b = r.data();
+  const char* const e = b + r.size();
+  std::size_t n = 0;
+  for (const char* p = b;;) {
+    const char* const q = FindByte(p, e, delimiter);
+    fields[n++] = FieldCut{static_cast<std::size_t>(p - b), static_cast<std::size_t>(q - b)};
+    if (q == e || n == most) return n;
+    p = q + 1;
+  }
+}
+
+void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& fields, std::size_t most) {
   fields.clear();
+  if (most == 0) return;
+  if (!s.quotes && !s.blank()) {
+    const char* const b = r.data();
+    const char* const e = b + r.size();
+    for (const char* p = b;;) {
+      const char* const q = FindByte(p, e, s.delimiter);
+      fields.push_back(Field{static_cast<std::size_t>(p - b), static_cast<std::size_t>(q - b)});
+      if (q == e || fields.size() == most) return;
+      p = q + 1;
+    }
+  }
   std::size_t i = 0;
   if (s.blank()) {
     while (i < r.size() && IsFieldBlank(r[i])) ++i;
@@ -260,7 +285,7 @@ void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& 
     while (i < r.size() && !s.separates(r[i])) ++i;
     f.end = i;
     fields.push_back(f);
-    if (i == r.size()) return;
+    if (i == r.size() || fields.size() == most) return;
     if (s.blank()) {
       while (i < r.size() && IsFieldBlank(r[i])) ++i;
       if (i == r.size()) return;  // blanks after the last field
@@ -270,9 +295,8 @@ void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& 
   }
 }
 
-std::string_view FieldText(std::string_view record, const Field& f, std::string& scratch) {
+std::string_view QuotedFieldText(std::string_view record, const Field& f, std::string& scratch) {
   std::string_view t = record.substr(f.begin, f.end - f.begin);
-  if (!f.quoted) return t;
   // Between the opening quote and the closing one; bytes after the closing
   // quote (a malformed field) are left out.
   t.remove_prefix(1);

@@ -91,15 +91,32 @@ struct Field {
   std::size_t begin = 0, end = 0;
   bool quoted = false;
   bool unclosed = false;  // its quote never closes
+  static constexpr bool kQuotable = true;
+};
+// A field of a record read without quotes: where it is, nothing more (left
+// unset until cut, so that a few on the stack cost nothing).
+struct FieldCut {
+  std::size_t begin, end;
+  static constexpr bool quoted = false, unclosed = false, kQuotable = false;
 };
 
 // The fields of a record's text, in order. With blanks as the delimiter, the
 // blanks before the first field and after the last separate nothing (a
-// record of blanks has no field).
-void SplitFields(std::string_view record, const RecordSyntax& syntax, std::vector<Field>& fields);
+// record of blanks has no field). With most, no more than the first most
+// fields (the last of them ends where it ends; what follows is not looked at).
+void SplitFields(std::string_view record, const RecordSyntax& syntax, std::vector<Field>& fields,
+                 std::size_t most = SIZE_MAX);
+
+// SplitFields without quotes, with one delimiter byte (not blanks), into
+// fields[0, most): how many were cut.
+std::size_t SplitDelimited(std::string_view record, char delimiter, FieldCut* fields, std::size_t most);
 
 // A field's text without its quotes ("" inside is one "); into scratch when
 // it has to be unescaped.
-std::string_view FieldText(std::string_view record, const Field& field, std::string& scratch);
+std::string_view QuotedFieldText(std::string_view record, const Field& field, std::string& scratch);
+inline std::string_view FieldText(std::string_view record, const Field& field, std::string& scratch) {
+  if (!field.quoted) return std::string_view(record.data() + field.begin, field.end - field.begin);
+  return QuotedFieldText(record, field, scratch);
+}
 
 }  // namespace tarvola::convert

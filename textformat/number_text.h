@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvola::textformat {
 
 // The longest leading decimal number of text, blanks (space, tab, line feed)
@@ -42,6 +46,30 @@ inline bool IsPlainNumber(std::string_view t) {
   const char* const exponent = p;
   while (p != e && IsDigitChar(*p)) ++p;
   return p != exponent && p == e;
+}
+
+// IsPlainNumber for a field whose bytes up to readableEnd may be read: where
+// 16 bytes can be read from its start, the common form (sign, digits, one
+// point) is recognised in a few vector instructions, and anything else gets
+// the exact check (also without readableEnd). This runs on every
+// coordinate of every file.
+inline bool IsPlainNumberWithin(std::string_view f, const char* readableEnd) {
+#if defined(__SSE2__)
+  if (f.size() <= 16 && readableEnd != nullptr && readableEnd - f.data() >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.data()));
+    const unsigned inField = f.size() == 16 ? 0xFFFFu : (1u << f.size()) - 1u;
+    const auto mask = [inField](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inField; };
+    const unsigned digits = mask(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                               _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+    const unsigned points = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    const unsigned sign =
+        mask(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('+')))) & 1u;
+    if ((digits | points | sign) == inField && digits != 0 && (points & (points - 1)) == 0) return true;
+  }
+#else
+  (void)readableEnd;
+#endif
+  return IsPlainNumber(f);
 }
 
 // The whole text as a number in the user's locale form: an optional sign,
