@@ -127,6 +127,15 @@ void AppendNumber(std::string& out, double x, bool signedForm, bool blank, std::
     out.push_back('0');
     return;
   }
+  // A whole number of at most 15 digits is its own 15 significant digits
+  // (zones, counts): written straight, with no point.
+  if (const double a = std::fabs(x); a < 1e15 && a == std::floor(a)) {
+    char digits[16];
+    int n = 0;
+    for (auto v = static_cast<std::uint64_t>(a); v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    while (n > 0) out.push_back(digits[--n]);
+    return;
+  }
   const Digits15 d = SignificantDigits(std::fabs(x));
   AppendFixed(out, d.digits.data(), d.count, d.pointPos, !signedForm, sep);
 }
@@ -202,7 +211,38 @@ constexpr std::uint64_t kTwo53 = std::uint64_t{1} << 53;
 
 }  // namespace
 
+// The powers of ten that are exact doubles.
+constexpr std::array<double, 23> kExactPow10 = [] {
+  std::array<double, 23> p{};
+  double v = 1;
+  for (double& e : p) {
+    e = v;
+    v *= 10;
+  }
+  return p;
+}();
+
 double ParseLeadingNumber(std::string_view text) {
+  // Most texts: an optional "-", at most 15 digits with one optional point,
+  // nothing else. The digits are an exact integer and the power of ten an
+  // exact double, so their one quotient is the correctly rounded value, as
+  // the general reader gives it (Clinger's fast path).
+  {
+    const char* p = text.data();
+    const char* const e = p + text.size();
+    const bool negative = p != e && *p == '-';
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    for (; p != e && IsDigit(*p); ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
+    if (p != e && *p == '.') {
+      for (++p; p != e && IsDigit(*p); ++p, ++digits, ++decimals) m = m * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p == e && digits > 0 && digits <= 15) {
+      const double v = static_cast<double>(m) / kExactPow10[static_cast<std::size_t>(decimals)];
+      return negative ? -v : v;
+    }
+  }
   const std::size_t size = text.size();
   std::size_t i = 0;
   auto skipBlanks = [&] {

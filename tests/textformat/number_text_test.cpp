@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -44,6 +45,30 @@ TEST(ParseLeadingNumber, OutOfRangeAndHugeTexts) {
   EXPECT_SAME_BITS(ParseLeadingNumber("0." + std::string(400, '0') + "1"), 0.0);
   EXPECT_SAME_BITS(ParseLeadingNumber("+ 1 2 . 5 e + 1"), 125.0);
   EXPECT_SAME_BITS(ParseLeadingNumber("Inf"), 0.0);
+}
+
+// Plain decimals of up to 15 digits take a quicker route than longer or
+// other texts: both must read every text as strtod rounds it.
+TEST(ParseLeadingNumber, PlainDecimalsReadAsStrtodReadsThem) {
+  std::mt19937_64 rng(20261231);
+  auto check = [](const std::string& t) {
+    ASSERT_PRED2(tarvola::testing::SameBits, ParseLeadingNumber(t), std::strtod(t.c_str(), nullptr)) << t;
+  };
+  for (int i = 0; i < 300000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 18);  // across the 15-digit edge
+    const int point = static_cast<int>(rng() % (digits + 2)) - 1;  // -1: none
+    std::string t = (rng() & 1) ? "-" : "";
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + rng() % 10);
+    }
+    if (point == digits) t += '.';
+    check(t);
+  }
+  for (const char* t : {"0", "-0", "-0.000", ".5", "5.", "999999999999999", "9999999999999999", "0.1",
+                        "-123456789012345", "1234567.89012345", "0.0000000000000000000001", "00000000000000012.5"}) {
+    check(t);
+  }
 }
 
 TEST(ParseLocaleNumber, SeparatorsSignsAndRange) {
@@ -99,6 +124,18 @@ TEST(AppendSignedRounded, SameTextAsTheGeneralRoute) {
   for (double x : {0.0, -0.0, 0.0005, -0.0005, 0.0015, 999999999999.9995, 1e15, 1e300, kInf, -kInf, std::nan("")}) {
     for (int n : {0, 3, 4, 7}) check(x, n);
   }
+}
+
+// Whole numbers (zones) are written straight; the text is the same as the
+// 15 significant digits give, up to the largest whole number written so.
+TEST(FormatSignedNumber, WholeNumbersAsTheirDigits) {
+  const struct { double x; const char* text; } cases[] = {
+      {33, " 33"}, {-12, "-12"}, {1, " 1"}, {60, " 60"}, {100000, " 100000"}, {-0.0, " 0"},
+      {999999999999999, " 999999999999999"}, {1e15, " 1000000000000000"}, {33.5, " 33.5"},
+      {1234567890123456, " 1234567890123460"}, {0.5, " .5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatSignedNumber(c.x), c.text) << c.x;
+  EXPECT_EQ(FormatLocaleNumber(-7, ","), "-7");
 }
 
 TEST(DegreeMinuteSecond, NegativeAnglesReadBack) {
