@@ -118,12 +118,14 @@ if command -v valgrind >/dev/null; then
   head -n 100000 "$scratch/geo.csv" > "$scratch/ir_geo.csv"
   head -n 100000 "$scratch/utm.csv" > "$scratch/ir_utm.csv"
   head -n 100001 "$scratch/semi.csv" > "$scratch/ir_semi.csv"
+  { echo "nr;e;n;h;code"; head -n 100000 "$scratch/utm.csv" | sed 's/\./#/g; s/,/;/g; s/#/,/g'; } > "$scratch/ir_semiu.csv"
   geo_ir=$(ir geo-to-utm "$scratch/ir_geo.csv" --lead)
   utm_ir=$(ir utm-to-geo "$scratch/ir_utm.csv" --lead --zone 33)
   fmt_ir=$(ir geo-to-utm "$scratch/ir_semi.csv" "${fmt[@]}")
-  printf 'instructions per record (callgrind, one thread): geo-to-utm %s, utm-to-geo %s, file format %s (%.2fx the original layout)\n' \
-    "$geo_ir" "$utm_ir" "$fmt_ir" "$(echo "$fmt_ir / $geo_ir" | bc -l)"
-  rm -f "$scratch/ir_geo.csv" "$scratch/ir_utm.csv" "$scratch/ir_semi.csv"
+  fmtu_ir=$(ir utm-to-geo "$scratch/ir_semiu.csv" --delimiter ';' --decimal-comma --quotes --header --easting 2 --northing 3 --zone 33)
+  printf 'instructions per record (callgrind, one thread): geo-to-utm %s, utm-to-geo %s; file format to-utm %s (%.2fx), to-geo %s (%.2fx the original layout)\n' \
+    "$geo_ir" "$utm_ir" "$fmt_ir" "$(echo "$fmt_ir / $geo_ir" | bc -l)" "$fmtu_ir" "$(echo "$fmtu_ir / $utm_ir" | bc -l)"
+  rm -f "$scratch/ir_geo.csv" "$scratch/ir_utm.csv" "$scratch/ir_semi.csv" "$scratch/ir_semiu.csv"
 else
   echo "instructions per record: valgrind not installed"
 fi

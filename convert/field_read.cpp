@@ -132,6 +132,19 @@ GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm f
     r.value = textformat::ParseLeadingNumber(field);
     return r;
   }
+  if (form == NumberForm::Decimal && decimalComma && field.size() <= 16) {
+    // Traded on the stack, with defined bytes after it for the vector look.
+    char traded[32] = {};
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      traded[i] = field[i] == ',' ? '.' : field[i] == '.' ? ',' : field[i];
+    }
+    const std::string_view t(traded, field.size());
+    if (textformat::IsPlainNumberWithin(t, traded + sizeof traded)) {
+      GeoFieldRead r;
+      r.value = textformat::ParseLeadingNumber(t);
+      return r;
+    }
+  }
   if (field.find('\xE2') != std::string_view::npos || field.find('\xEF') != std::string_view::npos) {
     field = TrimFormBlanks(field);
   }

@@ -209,6 +209,16 @@ class Reader {
       malformed = false;
       return ParseLeadingNumber(t);
     }
+    if (f_.format.decimalComma && t.size() <= 16) {
+      // Traded on the stack, with defined bytes after it for the vector look.
+      char buf[32] = {};
+      for (std::size_t i = 0; i < t.size(); ++i) buf[i] = t[i] == ',' ? '.' : t[i] == '.' ? ',' : t[i];
+      const std::string_view traded(buf, t.size());
+      if (IsPlainNumberWithin(traded, buf + sizeof buf)) {
+        malformed = false;
+        return ParseLeadingNumber(traded);
+      }
+    }
     std::string scratch;
     t = TrimFormBlanks(t);
     if (f_.format.decimalComma) t = TradeDecimalMarks(t, scratch);

@@ -59,6 +59,26 @@ inline const char* FindByte(const char* p, const char* end, char c) {
   return p;
 }
 
+// The first byte equal to a, b or c in [p, end), or end.
+inline const char* FindAnyOf3(const char* p, const char* end, char a, char b, char c) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto zeroBytes = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t hit = zeroBytes(w ^ (ones * static_cast<unsigned char>(a))) |
+                                zeroBytes(w ^ (ones * static_cast<unsigned char>(b))) |
+                                zeroBytes(w ^ (ones * static_cast<unsigned char>(c)));
+      if (hit != 0) return p + (std::countr_zero(hit) >> 3);
+      p += 8;
+    }
+  }
+  while (p != end && *p != a && *p != b && *p != c) ++p;
+  return p;
+}
+
 // Largest prefix of data that ends at a complete line end, looking no further
 // back than from; 0 when there is none. A CR as the very last byte is complete
 // only at the end of the input, since an LF may follow.

@@ -149,8 +149,7 @@ bool FindRecordEnd(std::string_view data, std::size_t from, const RecordSyntax& 
     }
   }
   for (;;) {
-    const char* q = p;
-    while (q != stop && *q != '"' && *q != '\n' && *q != '\r') ++q;
+    const char* const q = FindAnyOf3(p, stop, '"', '\n', '\r');
     if (q == stop) {
       end.textEnd = end.next = data.size();
       return false;
@@ -263,16 +262,19 @@ void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& 
       f.unclosed = true;
       ++i;
       while (i < r.size()) {
-        if (r[i] == '"') {
-          if (i + 1 < r.size() && r[i + 1] == '"') {
-            i += 2;
-            continue;
-          }
-          ++i;
-          f.unclosed = false;
+        const char* const q = static_cast<const char*>(std::memchr(r.data() + i, '"', r.size() - i));
+        if (q == nullptr) {
+          i = r.size();
           break;
         }
+        i = static_cast<std::size_t>(q - r.data());
+        if (i + 1 < r.size() && r[i + 1] == '"') {
+          i += 2;
+          continue;
+        }
         ++i;
+        f.unclosed = false;
+        break;
       }
       if (f.unclosed) {
         f.end = r.size();
@@ -282,7 +284,11 @@ void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& 
     }
     // An unquoted field, or what follows a closing quote, runs to the next
     // delimiter.
-    while (i < r.size() && !s.separates(r[i])) ++i;
+    if (s.blank()) {
+      while (i < r.size() && !s.separates(r[i])) ++i;
+    } else {
+      i = static_cast<std::size_t>(FindByte(r.data() + i, r.data() + r.size(), s.delimiter) - r.data());
+    }
     f.end = i;
     fields.push_back(f);
     if (i == r.size() || fields.size() == most) return;
