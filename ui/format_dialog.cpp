@@ -5,11 +5,15 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -111,21 +115,23 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   setObjectName("FileFormat");
   setWindowTitle(tr("File Format"));
   setWindowModality(Qt::WindowModal);
-  auto named = [this](QWidget* w, const char* name, const QString& accessible) {
+  // Every setting has a mnemonic (Alt and its underlined letter); screen
+  // readers get the words without the mark.
+  auto named = [](QWidget* w, const char* name, const QString& accessible) {
     w->setObjectName(name);
-    w->setAccessibleName(accessible);
+    w->setAccessibleName(QString(accessible).remove('&'));
     return w;
   };
   direction_ = new QComboBox;
   direction_->addItems({tr("Longitude/latitude to UTM"), tr("UTM to longitude/latitude")});
   delimiter_ = new QComboBox;
   delimiter_->addItems({tr(", (comma)"), tr("; (semicolon)"), tr("Tab"), tr("| (bar)"), tr("Blanks")});
-  quotes_ = new QCheckBox(tr("Quoted fields (\"...\")"));
-  decimalComma_ = new QCheckBox(tr("Decimal comma (13,405)"));
+  quotes_ = new QCheckBox(tr("&Quoted fields (\"...\")"));
+  decimalComma_ = new QCheckBox(tr("Decimal co&mma (13,405)"));
   skip_ = new QSpinBox;
   skip_->setRange(0, 1000);
   comment_ = new QLineEdit;
-  header_ = new QCheckBox(tr("First record is a header"));
+  header_ = new QCheckBox(tr("First record is a &header"));
   first_ = new QLineEdit;
   second_ = new QLineEdit;
   first_->setPlaceholderText(tr("number or header name; empty: the original positions"));
@@ -133,44 +139,49 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   form_ = new QComboBox;
   form_->addItems({tr("decimal degrees"), tr("D-M-S (dms)"), tr("any D M S (dms-any)"), tr("DDMM.mmm (ddmm)"),
                    tr("DDMMSS.ss (ddmmss)"), tr("three fields (dms-fields)")});
-  westPositive_ = new QCheckBox(tr("Longitudes count positive west"));
-  wrapLongitude_ = new QCheckBox(tr("Longitudes 0 to 360"));
+  westPositive_ = new QCheckBox(tr("Longitudes count positive &west"));
+  wrapLongitude_ = new QCheckBox(tr("Longitudes &0 to 360"));
   badLines_ = new QComboBox;
   badLines_->addItems({tr("convert as read"), tr("write them with empty results"), tr("copy them as read"),
                        tr("stop the conversion")});
+  outOfRange_ = new QComboBox;
+  outOfRange_->addItems({tr("convert as read"), tr("write them with empty results"), tr("copy them as read"),
+                         tr("stop the conversion")});
   lineEnds_ = new QComboBox;
   lineEnds_->addItems({tr("CR LF"), tr("LF")});
-  utf8_ = new QCheckBox(tr("Degree sign as UTF-8"));
+  utf8_ = new QCheckBox(tr("Degree sign as UTF-&8"));
   zone_ = new QLineEdit;
   zone_->setPlaceholderText(tr("each point its own"));
-  exceptions_ = new QCheckBox(tr("Norway and Svalbard exception zones"));
-  hemisphereField_ = new QCheckBox(tr("Write the hemisphere (N/S) after the zone"));
+  exceptions_ = new QCheckBox(tr("&Norway and Svalbard exception zones"));
+  hemisphereField_ = new QCheckBox(tr("Write the hemis&phere (N/S) after the zone"));
   zoneColumn_ = new QLineEdit;
   hemisphereColumn_ = new QLineEdit;
 
   auto* form = new QFormLayout;
-  form->addRow(tr("Direction"), named(direction_, "Direction", tr("Direction")));
-  form->addRow(tr("Between fields"), named(delimiter_, "Delimiter", tr("Delimiter")));
+  form->addRow(tr("&Direction"), named(direction_, "Direction", tr("Direction")));
+  form->addRow(tr("&Between fields"), named(delimiter_, "Delimiter", tr("Delimiter")));
   form->addRow(QString(), named(quotes_, "Quotes", quotes_->text()));
   form->addRow(QString(), named(decimalComma_, "DecimalComma", decimalComma_->text()));
-  form->addRow(tr("Lines to skip"), named(skip_, "Skip", tr("Lines to skip")));
-  form->addRow(tr("Comment mark"), named(comment_, "Comment", tr("Comment mark")));
+  form->addRow(tr("Lines to s&kip"), named(skip_, "Skip", tr("Lines to skip")));
+  form->addRow(tr("&Comment mark"), named(comment_, "Comment", tr("Comment mark")));
   form->addRow(QString(), named(header_, "Header", header_->text()));
-  form->addRow(tr("Longitude or easting field"), named(first_, "FirstField", tr("Longitude or easting field")));
-  form->addRow(tr("Latitude or northing field"), named(second_, "SecondField", tr("Latitude or northing field")));
-  form->addRow(tr("Number form"), named(form_, "Form", tr("Number form")));
+  form->addRow(tr("&Longitude or easting field"), named(first_, "FirstField", tr("Longitude or easting field")));
+  form->addRow(tr("L&atitude or northing field"), named(second_, "SecondField", tr("Latitude or northing field")));
+  form->addRow(tr("Number &form"), named(form_, "Form", tr("Number form")));
   form->addRow(QString(), named(westPositive_, "WestPositive", westPositive_->text()));
   form->addRow(QString(), named(wrapLongitude_, "WrapLongitude", wrapLongitude_->text()));
-  form->addRow(tr("Lines that cannot be read"), named(badLines_, "BadLines", tr("Lines that cannot be read")));
-  form->addRow(tr("Line ends written"), named(lineEnds_, "LineEnds", tr("Line ends written")));
+  form->addRow(tr("Lines that cannot be &read"), named(badLines_, "BadLines", tr("Lines that cannot be read")));
+  form->addRow(tr("Coordinates &outside \u00b1180/\u00b190"),
+               named(outOfRange_, "OutOfRange", tr("Coordinates outside plus or minus 180, 90")));
+  form->addRow(tr("Line &ends written"), named(lineEnds_, "LineEnds", tr("Line ends written")));
   form->addRow(QString(), named(utf8_, "Utf8", utf8_->text()));
-  form->addRow(tr("Zone (to UTM)"), named(zone_, "ForcedZone", tr("Zone for every point")));
+  form->addRow(tr("&Zone (to UTM)"), named(zone_, "ForcedZone", tr("Zone for every point")));
   form->addRow(QString(), named(exceptions_, "Exceptions", exceptions_->text()));
   form->addRow(QString(), named(hemisphereField_, "HemisphereField", hemisphereField_->text()));
-  form->addRow(tr("Zone field (to geographic)"), named(zoneColumn_, "ZoneColumn", tr("Zone field")));
-  form->addRow(tr("Hemisphere field"), named(hemisphereColumn_, "HemisphereColumn", tr("Hemisphere field")));
+  form->addRow(tr("Zone f&ield (to geographic)"), named(zoneColumn_, "ZoneColumn", tr("Zone field")));
+  form->addRow(tr("Hemi&sphere field"), named(hemisphereColumn_, "HemisphereColumn", tr("Hemisphere field")));
 
-  auto* detectButton = new QPushButton(tr("Detect"));
+  auto* detectButton = new QPushButton(tr("Detec&t"));
   detectButton->setObjectName("Detect");
   note_ = new QLabel;
   note_->setObjectName("FormatNote");
@@ -180,12 +191,29 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   preview_->setObjectName("Preview");
   preview_->setAccessibleName(tr("Preview of the first records"));
   preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // One stop in the Tab order: the arrows move inside it.
+  preview_->setTabKeyNavigation(false);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   ok_ = buttons->button(QDialogButtonBox::Ok);
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(shownPath), 0, 0, 1, 2);
-  grid->addLayout(form, 1, 0);
+  // A long path is cut in the middle; the tooltip and a screen reader have all of it.
+  auto* pathLabel = new QLabel(fontMetrics().elidedText(shownPath, Qt::ElideMiddle, 80 * fontMetrics().averageCharWidth()));
+  pathLabel->setObjectName("FormatPath");
+  pathLabel->setToolTip(shownPath);
+  pathLabel->setAccessibleName(shownPath);
+  grid->addWidget(pathLabel, 0, 0, 1, 2);
+  // The settings scroll where the screen is short (large scale factors).
+  auto* settingsPane = new QWidget;
+  settingsPane->setLayout(form);
+  auto* settingsScroll = new QScrollArea;
+  settingsScroll->setObjectName("Settings");
+  settingsScroll->setWidget(settingsPane);
+  settingsScroll->setWidgetResizable(true);
+  settingsScroll->setFrameShape(QFrame::NoFrame);
+  settingsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  settingsScroll->setMinimumWidth(settingsPane->sizeHint().width() + settingsScroll->verticalScrollBar()->sizeHint().width());
+  grid->addWidget(settingsScroll, 1, 0);
   auto* right = new QVBoxLayout;
   right->addWidget(detectButton);
   right->addWidget(note_);
@@ -193,7 +221,13 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   grid->addLayout(right, 1, 1);
   grid->addWidget(buttons, 2, 0, 1, 2);
   grid->setColumnStretch(1, 1);
-  resize(1000, 620);
+  // Within the screen at any scale: OK and Cancel stay on it.
+  QSize size(1000, 620);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize room = screen->availableGeometry().size() * 0.95;
+    size = size.boundedTo(room);
+  }
+  resize(size);
 
   setHeld(settings);
   connect(detectButton, &QPushButton::clicked, this, &FormatDialog::detect);
@@ -203,7 +237,7 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   // Every change shows at once on the file's own records.
-  for (QComboBox* c : {direction_, delimiter_, form_, badLines_, lineEnds_}) {
+  for (QComboBox* c : {direction_, delimiter_, form_, badLines_, outOfRange_, lineEnds_}) {
     connect(c, &QComboBox::currentIndexChanged, this, &FormatDialog::updatePreview);
   }
   for (QCheckBox* c : {quotes_, decimalComma_, header_, westPositive_, wrapLongitude_, utf8_, exceptions_,
@@ -236,6 +270,7 @@ HeldFormat FormatDialog::held() const {
   f.westPositive = westPositive_->isChecked();
   f.wrapLongitude = wrapLongitude_->isChecked();
   f.badLines = static_cast<convert::BadLines>(std::max(0, badLines_->currentIndex()));
+  f.outOfRange = static_cast<convert::BadLines>(std::max(0, outOfRange_->currentIndex()));
   f.lfLineEnds = lineEnds_->currentIndex() == 1;
   f.utf8Degree = utf8_->isChecked();
   bool zoneOk = false;
@@ -277,6 +312,7 @@ void FormatDialog::setHeld(const HeldFormat& h) {
   westPositive_->setChecked(f.westPositive);
   wrapLongitude_->setChecked(f.wrapLongitude);
   badLines_->setCurrentIndex(static_cast<int>(f.badLines));
+  outOfRange_->setCurrentIndex(static_cast<int>(f.outOfRange));
   lineEnds_->setCurrentIndex(f.lfLineEnds ? 1 : 0);
   utf8_->setChecked(f.utf8Degree);
   zone_->setText(f.zone ? QString::number(f.zone) : QString());

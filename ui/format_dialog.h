@@ -86,6 +86,7 @@ class FormatDialog : public QDialog {
   QCheckBox* westPositive_;
   QCheckBox* wrapLongitude_;
   QComboBox* badLines_;
+  QComboBox* outOfRange_;
   QComboBox* lineEnds_;
   QCheckBox* utf8_;
   QLineEdit* zone_;

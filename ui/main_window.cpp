@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QTextDocument>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -89,6 +90,8 @@ bool MainWindow::isPointBox(const QObject* o) const {
 void MainWindow::buildControls() {
   form_ = BuildForm(this);
   form_.formatLine->setTextFormat(Qt::RichText);
+  // Its links are reached with Tab and followed with Enter, as with the mouse.
+  form_.formatLine->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
 
   auto* hemisphere = new QButtonGroup(this);
   hemisphere->addButton(form_.northButton);
@@ -108,7 +111,16 @@ void MainWindow::connectControls() {
   connect(form_.fileToGeoButton, &QPushButton::clicked, this, &MainWindow::convertFileToGeo);
   connect(form_.helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
   connect(form_.formatButton, &QPushButton::clicked, this, [this] { openFormatDialog(); });
-  connect(form_.formatLine, &QLabel::linkActivated, this, [this] { openFormatDialog(offered_); });
+  connect(form_.formatLine, &QLabel::linkActivated, this, [this](const QString& link) {
+    if (link == "drop") {
+      formats_.remove(browser_->selectedFileBytes());
+      offerFormat();
+    } else if (link == "change") {
+      openFormatDialog();
+    } else {
+      openFormatDialog(offered_);
+    }
+  });
   connect(browser_, &FileBrowser::failed, this, &MainWindow::showFailure);
   connect(browser_, &FileBrowser::fileSelected, this, &MainWindow::offerFormat);
   connect(batch_, &BatchSupervisor::finished, this, &MainWindow::finishBatch);
@@ -450,8 +462,8 @@ std::optional<HeldFormat> MainWindow::heldFormat(convert::Direction direction) {
   if (held == formats_.constEnd()) return std::nullopt;
   if (held->direction != direction) {
     // A held format belongs to its direction: this run reads with the boxes.
-    form_.formatLine->setText(tr("This run used the window's boxes: the file's File Format is for the other "
-                                 "direction."));
+    setFormatLine(tr("This run used the window's boxes: the file's File Format is for the other direction "
+                     "\u2014 <a href=\"change\">Change\u2026</a> or <a href=\"drop\">Drop it</a>"));
     return std::nullopt;
   }
   return *held;
@@ -486,10 +498,13 @@ void MainWindow::offerFormat() {
   const QByteArray path = browser_->selectedFileBytes();
   if (const auto held = formats_.constFind(path); held != formats_.constEnd()) {
     const QString what = DescribeFormat(*held);
-    form_.formatLine->setText(tr("File runs of this file use its File Format (%1).")
-                             .arg(what.isEmpty() ? tr("commas, as chosen") : what));
+    greyOverriddenBoxes(&*held);
+    setFormatLine(tr("File runs of this file use its File Format (%1) \u2014 <a href=\"change\">Change\u2026</a> "
+                     "or <a href=\"drop\">Drop it</a>")
+                      .arg((what.isEmpty() ? tr("commas, as chosen") : what).toHtmlEscaped()));
     return;
   }
+  greyOverriddenBoxes(nullptr);
   // Only the start of the file is read, so a large file costs nothing here.
   const FileStart start = ReadFileStart(path);
   const convert::Detection d = convert::DetectFileFormat(start.bytes, start.complete, std::nullopt);
@@ -501,12 +516,31 @@ void MainWindow::offerFormat() {
   }
   const QString what = d.best ? DescribeFormat(found) : QString();
   if (what.isEmpty()) {
-    form_.formatLine->clear();
+    setFormatLine(QString());
     return;
   }
   // An offer, never a change: the layout stays as the boxes say.
   offered_ = found;
-  form_.formatLine->setText(tr("This file seems to use %1 \u2014 <a href=\"review\">Review\u2026</a>").arg(what.toHtmlEscaped()));
+  setFormatLine(tr("This file seems to use %1 \u2014 <a href=\"review\">Review\u2026</a>").arg(what.toHtmlEscaped()));
+}
+
+void MainWindow::setFormatLine(const QString& html) {
+  form_.formatLine->setText(html);
+  // What a screen reader says: the words, without the markup.
+  QTextDocument words;
+  words.setHtml(html);
+  const FormControl* entry = FindControl(form_.formatLine->objectName());
+  const QString purpose = entry ? Purpose(*entry) : QString();
+  form_.formatLine->setAccessibleName(html.isEmpty() ? purpose : purpose + ": " + words.toPlainText());
+}
+
+void MainWindow::greyOverriddenBoxes(const HeldFormat* held) {
+  // The header always comes from the format; lead and order only when it
+  // names the fields. The DMS box also serves the point rows: never greyed.
+  const bool columns = held != nullptr && held->format.columns();
+  form_.headerBox->setEnabled(held == nullptr);
+  form_.leadFieldBox->setEnabled(!columns);
+  form_.swappedOrderBox->setEnabled(!columns);
 }
 
 void MainWindow::startBatch(BatchJob::Run run) {

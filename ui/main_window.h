@@ -96,6 +96,12 @@ class MainWindow : public QWidget {
   // file, or what the file seems to use when the original layout does not
   // read it cleanly.
   void offerFormat();
+  // The foot line's text (rich text with its links), also its accessible
+  // name, so that a screen reader reads what it says.
+  void setFormatLine(const QString& html);
+  // The boxes a held format overrides for this file's runs, greyed while it
+  // holds; all of them enabled again when none does.
+  void greyOverriddenBoxes(const HeldFormat* held);
   std::string decimalSeparator() const;  // UTF-8
   void startBatch(BatchJob::Run run);
   // The buttons that start conversions: off while a batch runs.

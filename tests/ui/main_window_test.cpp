@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QTableWidget>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QFileDialog>
@@ -642,6 +644,60 @@ class MainWindowTest : public QObject {
     QVERIFY2(dialog->findChild<QLabel*>("FormatNote")->text().startsWith("The file cannot be read"),
              qPrintable(dialog->findChild<QLabel*>("FormatNote")->text()));
     dialog->reject();
+  }
+
+  void aHeldFormatGreysWhatItOverridesAndOneLinkDropsIt() {
+    QTemporaryDir tmp;
+    const QString longName = QString(120, 'p') + ".csv";
+    writeFile(tmp.filePath(longName), "Nr;Lon;Lat\r\n1;13.405;52.52\r\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile(longName);
+    const char* overridden[] = {"Check1", "Check2", "Check3"};
+    for (const char* box : overridden) QVERIFY2(find<QCheckBox>(box)->isEnabled(), box);
+    auto* foot = find<QLabel>("Label6");
+    QVERIFY(foot->focusPolicy() & Qt::TabFocus);  // its link is reached with Tab
+    QVERIFY2(foot->accessibleName().contains("Review"), qPrintable(foot->accessibleName()));
+
+    click("Command8");
+    QDialog* dialog = nullptr;
+    for (QDialog* d : w->findChildren<QDialog*>("FileFormat")) {
+      if (d->isVisible()) dialog = d;
+    }
+    QVERIFY(dialog);
+    // Keyboard: the preview is one Tab stop, every setting has a mnemonic.
+    QVERIFY(!dialog->findChild<QTableWidget*>("Preview")->tabKeyNavigation());
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->buddy()) QVERIFY2(label->text().contains('&'), qPrintable(label->text()));
+    }
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+      QVERIFY2(box->text().contains('&'), qPrintable(box->text()));
+      QVERIFY2(!box->accessibleName().contains('&'), qPrintable(box->accessibleName()));
+    }
+    // A long path is elided, whole in its tooltip; the dialog fits the screen.
+    auto* path = dialog->findChild<QLabel*>("FormatPath");
+    QVERIFY(path->text().size() < path->toolTip().size() && path->toolTip().endsWith(longName));
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().size().expandedTo(dialog->size()) ==
+            QGuiApplication::primaryScreen()->availableGeometry().size());
+    dialog->findChild<QComboBox*>("Delimiter")->setCurrentIndex(1);
+    dialog->findChild<QCheckBox*>("Header")->setChecked(true);
+    dialog->findChild<QLineEdit*>("FirstField")->setText("Lon");
+    dialog->findChild<QLineEdit*>("SecondField")->setText("Lat");
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!dialog->isVisible());
+
+    // Held: its boxes greyed, the foot line says so in its accessible name.
+    for (const char* box : overridden) QVERIFY2(!find<QCheckBox>(box)->isEnabled(), box);
+    QVERIFY2(foot->accessibleName().contains("use its File Format"), qPrintable(foot->accessibleName()));
+    QVERIFY(!foot->accessibleName().contains("<a"));
+    runBatch("Command3");
+    takeBox("RunReport");
+    QFile out(tmp.filePath(QString(120, 'p') + "_UTM.csv"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), QByteArray("zone;Nr;easting;northing\r\n33;1;391779.259;5820072.159\r\n"));
+    // Dropped: the window as laid out again.
+    emit foot->linkActivated("drop");
+    for (const char* box : overridden) QVERIFY2(find<QCheckBox>(box)->isEnabled(), box);
+    QVERIFY(!foot->text().contains("use its File Format"));
   }
 
   void theFileFormatDialogDetectsPreviewsAndConverts() {
