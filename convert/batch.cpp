@@ -118,6 +118,7 @@ Expected<InputHead, BatchFailure> ReadFormattedHead(InputFile& input, const std:
     }
   };
   RecordEnd end;
+  bool headerRead = false;  // an empty first line is a header too
   for (std::size_t skipped = 0;;) {
     auto more = nextRecord(end);
     if (!more) return Fail(more.error());
@@ -132,11 +133,12 @@ Expected<InputHead, BatchFailure> ReadFormattedHead(InputFile& input, const std:
       h.copied.emplace_back(record);
     } else {
       h.header.assign(record);
+      headerRead = true;
     }
     h.start = end.next;
     if (!copy) break;
   }
-  if (ignoreFirstRow && h.header.empty() && h.start >= h.buf.size() && h.eof) {
+  if (ignoreFirstRow && !headerRead) {
     return Fail(BatchFailure{.kind = BatchError::EmptyInput, .path = inputPath});
   }
   while (!h.eof && h.buf.size() == h.start) {

@@ -83,7 +83,17 @@ FileStart ReadFileStart(const QByteArray& path) {
   return s;
 }
 
-QString DescribeFormat(const HeldFormat& h) {
+namespace {
+
+// "field 3" or the field's header name.
+QString ColumnWords(const convert::Column& c) {
+  if (c.number > 0) return QCoreApplication::translate("FileFormat", "field %1").arg(c.number);
+  return QCoreApplication::translate("FileFormat", "\"%1\"").arg(QString::fromUtf8(c.name.c_str()));
+}
+
+}  // namespace
+
+QString DescribeFormat(const HeldFormat& h, const WindowReading* window) {
   const FileFormat& f = h.format;
   QStringList parts;
   switch (f.delimiter) {
@@ -106,6 +116,32 @@ QString DescribeFormat(const HeldFormat& h) {
   if (f.decimalComma) parts << QCoreApplication::translate("FileFormat", "decimal commas");
   if (!f.comment.empty()) parts << QCoreApplication::translate("FileFormat", "comment lines");
   if (f.form != convert::NumberForm::Decimal) parts << QCoreApplication::translate("FileFormat", "another angle form");
+  auto tr = [](const char* text) { return QCoreApplication::translate("FileFormat", text); };
+  if (h.direction == convert::Direction::ToGeo && window == nullptr) parts << tr("UTM coordinates");
+  if (f.skip > 0) parts << QCoreApplication::translate("FileFormat", "%n line(s) to skip", nullptr, static_cast<int>(f.skip));
+  if (h.header && (window == nullptr || !window->header)) parts << tr("a header line");
+  if (!h.header && window != nullptr && window->header) parts << tr("no header line");
+  if (f.pairColumn.set()) {
+    parts << tr("both coordinates in %1").arg(ColumnWords(f.pairColumn));
+  } else if (f.first.set()) {
+    // Where the window's lead and order boxes already put them, nothing changes.
+    const std::size_t lead = window && window->lead ? 1 : 0;
+    const bool sameAsBoxes = window && f.first.number > 0 && f.second.number > 0 &&
+                             f.first.number == lead + (window->swapped ? 2 : 1) &&
+                             f.second.number == lead + (window->swapped ? 1 : 2);
+    if (sameAsBoxes) {
+    } else if (f.first.number > 0 && f.second.number > 0) {
+      parts << tr("the coordinates in fields %1 and %2").arg(f.first.number).arg(f.second.number);
+    } else {
+      parts << tr("the coordinates in %1 and %2").arg(ColumnWords(f.first), ColumnWords(f.second));
+    }
+  }
+  if (f.zoneColumn.set()) parts << tr("the zone in %1").arg(ColumnWords(f.zoneColumn));
+  if (f.hemisphereColumn.set()) parts << tr("the hemisphere in %1").arg(ColumnWords(f.hemisphereColumn));
+  if (f.latHemisphereColumn.set() || f.lonHemisphereColumn.set()) parts << tr("hemisphere letters in fields of their own");
+  if (f.zone > 0) parts << tr("zone %1 for every point").arg(f.zone);
+  if (f.westPositive) parts << tr("longitudes positive west");
+  if (f.wrapLongitude) parts << tr("longitudes from 0 to 360");
   return parts.join(", ");
 }
 

@@ -33,14 +33,18 @@ struct HeldFormat {
 using FileStart = convert::InputStart;
 FileStart ReadFileStart(const QByteArray& path);
 
+struct WindowReading;
 // One line on what a detected format changes from the original layout, for
-// the window's offer ("';' between fields, decimal commas"); empty when nothing.
-QString DescribeFormat(const HeldFormat& held);
+// the window's offer ("';' between fields, decimal commas, the zone in field
+// 1"); empty when nothing. With window, what it already reads the same way
+// (the header, coordinates where its boxes put them) is left out.
+QString DescribeFormat(const HeldFormat& held, const WindowReading* window = nullptr);
 
 // What the window's own boxes say of a file's reading: the preview reads as
 // the run does, with them where the format leaves them to the window.
 struct WindowReading {
   bool lead = false, swapped = false, south = false;
+  bool header = false;
   QString zoneText;  // the zone box, for the preview of a UTM file
   QByteArray path;   // the file, read again by Detect
 };

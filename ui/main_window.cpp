@@ -123,6 +123,10 @@ void MainWindow::connectControls() {
   });
   connect(browser_, &FileBrowser::failed, this, &MainWindow::showFailure);
   connect(browser_, &FileBrowser::fileSelected, this, &MainWindow::offerFormat);
+  // The offer compares detection with the boxes: it follows them.
+  for (QCheckBox* box : {form_.headerBox, form_.leadFieldBox, form_.swappedOrderBox}) {
+    connect(box, &QCheckBox::toggled, this, &MainWindow::offerFormat);
+  }
   connect(batch_, &BatchSupervisor::finished, this, &MainWindow::finishBatch);
 
   // Enter in a point box runs its row's button, when that button is shown.
@@ -482,8 +486,13 @@ void MainWindow::openFormatDialog(std::optional<HeldFormat> start) {
   if (form_.dmsBox->isChecked()) settings.format.form = convert::NumberForm::Dms;
   if (const auto held = formats_.constFind(path); held != formats_.constEnd()) settings = *held;
   if (start) settings = *start;
-  const WindowReading window{form_.leadFieldBox->isChecked(), form_.swappedOrderBox->isChecked(),
-                             form_.southButton->isChecked(), form_.fileZoneBox->text(), path};
+  WindowReading window;
+  window.lead = form_.leadFieldBox->isChecked();
+  window.swapped = form_.swappedOrderBox->isChecked();
+  window.south = form_.southButton->isChecked();
+  window.header = form_.headerBox->isChecked();
+  window.zoneText = form_.fileZoneBox->text();
+  window.path = path;
   auto* dialog = new FormatDialog(ShownPath(browser_->selectedFile()), ReadFileStart(path), settings, window, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &FormatDialog::chosen, this, [this, path](const HeldFormat& held) {
@@ -514,7 +523,12 @@ void MainWindow::offerFormat() {
     found.format = d.best->format;
     found.header = d.best->header;
   }
-  const QString what = d.best ? DescribeFormat(found) : QString();
+  // Offered whenever detection reads the file otherwise than the boxes do.
+  WindowReading window;
+  window.lead = form_.leadFieldBox->isChecked();
+  window.swapped = form_.swappedOrderBox->isChecked();
+  window.header = form_.headerBox->isChecked();
+  const QString what = d.best ? DescribeFormat(found, &window) : QString();
   if (what.isEmpty()) {
     setFormatLine(QString());
     return;

@@ -194,6 +194,11 @@ TEST_P(BatchFailure, EmptyInputWithAHeaderToKeep) {
     EXPECT_EQ(ReadFileBytes(output), kEarlier);
   }
   EXPECT_EQ(dir.Names().size(), 2u);
+  // An empty first line is a header, not an empty file.
+  for (const std::string content : {"\r", "\n", "\r\n"}) {
+    WriteFileBytes(input, content);
+    EXPECT_TRUE(Run()) << content.size();
+  }
 }
 
 TEST_P(BatchFailure, SuccessReplacesTheEarlierOutputWithOrdinaryPermissions) {

@@ -710,8 +710,20 @@ class MainWindowTest : public QObject {
     writeFile(tmp.filePath("clean.csv"), "16.37,48.21\r\n105,0\r\n");
     QVERIFY(w->changeFolder(tmp.path()));
     const bool header = find<QCheckBox>("Check1")->isChecked();
+    // Read by the boxes as they start (a header, a lead field) the clean file
+    // loses a point and its longitude: offered, in words.
+    find<QCheckBox>("Check1")->setChecked(true);
+    find<QCheckBox>("Check2")->setChecked(true);
+    clickFile("clean.csv");
+    QVERIFY2(find<QLabel>("Label6")->text().contains("no header line, the coordinates in fields 1 and 2"),
+             qPrintable(find<QLabel>("Label6")->text()));
+    // Boxes that read it as it is: no offer.
+    find<QCheckBox>("Check1")->setChecked(false);
+    find<QCheckBox>("Check2")->setChecked(false);
+    clickFile("semi.csv");
     clickFile("clean.csv");
     QCOMPARE(find<QLabel>("Label6")->text(), QString());
+    find<QCheckBox>("Check1")->setChecked(header);
     clickFile("semi.csv");
     QVERIFY2(find<QLabel>("Label6")->text().contains("';' between fields, decimal commas"),
              qPrintable(find<QLabel>("Label6")->text()));
