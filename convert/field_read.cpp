@@ -4,6 +4,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textformat/angle_forms.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
@@ -122,6 +126,27 @@ std::string_view TradeDecimalMarks(std::string_view field, std::string& scratch)
   return scratch;
 }
 
+bool ReadDecimalCommaPlain(std::string_view field, const char* readableEnd, double& value) {
+  if (field.size() > 16) return false;
+  char traded[32];
+#if defined(__SSE2__)
+  if (readableEnd != nullptr && readableEnd - field.data() >= 16) {
+    // 16 bytes at once: ',' and '.' differ in one bit, flipped where either stands.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(traded), _mm_xor_si128(v, _mm_and_si128(marks, _mm_set1_epi8(',' ^ '.'))));
+  } else
+#endif
+  {
+    std::memset(traded, 0, sizeof traded);
+    for (std::size_t i = 0; i < field.size(); ++i) traded[i] = field[i] == ',' ? '.' : field[i] == '.' ? ',' : field[i];
+  }
+  const std::string_view t(traded, field.size());
+  if (!textformat::IsPlainNumberWithin(t, traded + sizeof traded)) return false;
+  value = textformat::ParseLeadingNumber(t);
+  return true;
+}
+
 namespace {
 
 GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm form, bool decimalComma,
@@ -132,18 +157,9 @@ GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm f
     r.value = textformat::ParseLeadingNumber(field);
     return r;
   }
-  if (form == NumberForm::Decimal && decimalComma && field.size() <= 16) {
-    // Traded on the stack, with defined bytes after it for the vector look.
-    char traded[32] = {};
-    for (std::size_t i = 0; i < field.size(); ++i) {
-      traded[i] = field[i] == ',' ? '.' : field[i] == '.' ? ',' : field[i];
-    }
-    const std::string_view t(traded, field.size());
-    if (textformat::IsPlainNumberWithin(t, traded + sizeof traded)) {
-      GeoFieldRead r;
-      r.value = textformat::ParseLeadingNumber(t);
-      return r;
-    }
+  if (form == NumberForm::Decimal && decimalComma) {
+    GeoFieldRead r;
+    if (ReadDecimalCommaPlain(field, readableEnd, r.value)) return r;
   }
   if (field.find('\xE2') != std::string_view::npos || field.find('\xEF') != std::string_view::npos) {
     field = TrimFormBlanks(field);

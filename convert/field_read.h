@@ -60,6 +60,11 @@ GeoFieldRead ReadFormField(std::string_view field, Axis axis, NumberForm form, b
 GeoFieldRead ReadDmsFields(std::string_view degrees, std::string_view minutes, std::string_view seconds, Axis axis,
                            bool decimalComma);
 
+// A decimal-comma field that is, traded, a plain number of at most 16
+// bytes: its value (readableEnd as for ReadFormField). False for any other
+// field, which the general reading takes.
+bool ReadDecimalCommaPlain(std::string_view field, const char* readableEnd, double& value);
+
 // The field's "," and "." traded, into scratch.
 std::string_view TradeDecimalMarks(std::string_view field, std::string& scratch);
 

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include <cmath>
+#include <cstring>
 
 #include "convert/line_scan.h"
 #include "geodesy/constants.h"
@@ -209,15 +210,9 @@ class Reader {
       malformed = false;
       return ParseLeadingNumber(t);
     }
-    if (f_.format.decimalComma && t.size() <= 16) {
-      // Traded on the stack, with defined bytes after it for the vector look.
-      char buf[32] = {};
-      for (std::size_t i = 0; i < t.size(); ++i) buf[i] = t[i] == ',' ? '.' : t[i] == '.' ? ',' : t[i];
-      const std::string_view traded(buf, t.size());
-      if (IsPlainNumberWithin(traded, buf + sizeof buf)) {
-        malformed = false;
-        return ParseLeadingNumber(traded);
-      }
+    if (double v; f_.format.decimalComma && ReadDecimalCommaPlain(t, readableEnd, v)) {
+      malformed = false;
+      return v;
     }
     std::string scratch;
     t = TrimFormBlanks(t);
@@ -357,8 +352,9 @@ struct RecordCheck {
 
 void AppendDecimal(std::string& out, std::size_t from, bool decimalComma) {
   if (!decimalComma) return;
-  for (std::size_t i = from; i < out.size(); ++i) {
-    if (out[i] == '.') out[i] = ',';
+  for (char* p = out.data() + from, *e = out.data() + out.size();
+       (p = static_cast<char*>(std::memchr(p, '.', static_cast<std::size_t>(e - p)))) != nullptr; ++p) {
+    *p = ',';
   }
 }
 
