@@ -418,16 +418,23 @@ StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileF
     // As a run reads its head: the first skip records, comments among them,
     // are copied; a comment anywhere is copied; the header is the first
     // record after them.
+    using Role = StartRecords::Role;
     if (copied < format.skip) {
       ++copied;
+      out.lines.push_back({record, Role::Skipped});
       continue;
     }
-    if (IsCommentRecord(record, format.comment)) continue;
+    if (IsCommentRecord(record, format.comment)) {
+      out.lines.push_back({record, Role::Comment});
+      continue;
+    }
     if (header && !out.header) {
       out.header = record;
+      out.lines.push_back({record, Role::Header});
       continue;
     }
     out.records.push_back(record);
+    out.lines.push_back({record, Role::Record});
   }
   return out;
 }

@@ -66,6 +66,14 @@ struct FormattedLine {
 struct StartRecords {
   std::optional<std::string_view> header;
   std::vector<std::string_view> records;
+  // Every record read, in the file's order, with what the run makes of it
+  // (for a preview that shows the copied ones too).
+  enum class Role { Record, Skipped, Comment, Header };
+  struct Line {
+    std::string_view text;
+    Role role;
+  };
+  std::vector<Line> lines;
 };
 StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileFormat& format, bool header,
                               std::size_t most);

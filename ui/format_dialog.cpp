@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,6 +149,7 @@ QString DescribeFormat(const HeldFormat& h, const WindowReading* window) {
 FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const HeldFormat& settings,
                            const WindowReading& window, QWidget* parent)
     : QDialog(parent), start_(std::move(start)), window_(window), utf8Text_(IsUtf8Text(start_.bytes, start_.complete)) {
+  stamp_ = fileStamp();
   setObjectName("FileFormat");
   setWindowTitle(tr("File Format"));
   setWindowModality(Qt::WindowModal);
@@ -360,17 +362,30 @@ void FormatDialog::setHeld(const HeldFormat& h) {
   updatePreview();
 }
 
+FormatDialog::Stamp FormatDialog::fileStamp() const {
+  struct stat st {};
+  if (window_.path.isEmpty() || ::stat(window_.path.constData(), &st) != 0) return {};
+  return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+          static_cast<long long>(st.st_size), static_cast<long long>(st.st_ino)};
+}
+
+bool FormatDialog::rereadStart() {
+  if (window_.path.isEmpty()) return true;
+  const int fd = ::open(window_.path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    note_->setText(tr("The file cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return false;
+  }
+  stamp_ = fileStamp();
+  start_ = convert::ReadInputStart(fd);
+  ::close(fd);
+  utf8Text_ = IsUtf8Text(start_.bytes, start_.complete);
+  return true;
+}
+
 void FormatDialog::detect() {
   // The file as it is now: it may have changed, or gone, since the dialog opened.
-  if (!window_.path.isEmpty()) {
-    const int fd = ::open(window_.path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      note_->setText(tr("The file cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
-      return;
-    }
-    start_ = convert::ReadInputStart(fd);
-    ::close(fd);
-  }
+  if (!rereadStart()) return;
   const convert::Detection d = convert::DetectFileFormat(start_.bytes, start_.complete, std::nullopt);
   if (!d.best) {
     note_->setText(tr("No format found: %1.").arg(QString::fromStdString(d.why)));
@@ -421,6 +436,9 @@ void FormatDialog::detect() {
 
 void FormatDialog::updatePreview() {
   if (updating_) return;
+  // A file changed on disk since it was read is read again: the preview is
+  // of the file a run would read.
+  if (!window_.path.isEmpty() && fileStamp() != stamp_) rereadStart();
   const HeldFormat h = held();
   convert::FormattedLine line;
   line.toUtm = h.direction == convert::Direction::ToUtm;
@@ -437,7 +455,6 @@ void FormatDialog::updatePreview() {
   // The records as a run reads them: the header, then up to 20.
   const convert::StartRecords start =
       convert::ReadStartRecords(start_.bytes, start_.complete, h.format, h.header, kPreviewRecords);
-  const std::vector<std::string_view>& records = start.records;
   const std::string_view header = start.header.value_or(std::string_view());
   // What the command line would refuse, in its words: OK waits until fixed.
   QString problem = BoxesRefused();
@@ -450,10 +467,21 @@ void FormatDialog::updatePreview() {
     line.secondField = 1;
   }
   // Columns: the fields as read, then what each record converts to and its findings.
+  // The rows: the records, and the lines the run copies (skipped, comments)
+  // where they stand.
+  using Role = convert::StartRecords::Role;
+  std::vector<convert::StartRecords::Line> rows;
+  for (const auto& l : start.lines) {
+    if (l.role != Role::Header) rows.push_back(l);
+  }
   std::vector<std::vector<QString>> cells;
   std::size_t width = 0;
   std::vector<convert::Field> fields;
-  for (const std::string_view record : records) {
+  for (const auto& [record, role] : rows) {
+    if (role != Role::Record) {
+      cells.push_back({FromFile(std::string(record), utf8Text_)});
+      continue;
+    }
     convert::SplitFields(record, syntax, fields);
     std::vector<QString> row;
     for (const convert::Field& f : fields) {
@@ -470,8 +498,8 @@ void FormatDialog::updatePreview() {
   width = std::min(width, kShownFields);
   for (auto& row : cells) row.resize(std::min(row.size(), width));
   preview_->clear();
-  preview_->setRowCount(static_cast<int>(records.size()));
-  preview_->setColumnCount(static_cast<int>(width) + 2);
+  preview_->setRowCount(static_cast<int>(rows.size()));
+  preview_->setColumnCount(static_cast<int>(width) + 3);
   QStringList headers;
   const std::size_t a = h.format.first.set() ? line.firstField : 0, b = h.format.first.set() ? line.secondField : 1;
   std::vector<QString> names;
@@ -489,9 +517,21 @@ void FormatDialog::updatePreview() {
     if (c == b) name += line.toUtm ? tr(" (latitude)") : tr(" (northing)");
     headers << name;
   }
-  headers << tr("Converts to") << tr("Finding");
+  headers << tr("Reads as") << tr("Converts to") << tr("Finding");
   preview_->setHorizontalHeaderLabels(headers);
-  for (int r = 0; r < static_cast<int>(records.size()); ++r) {
+  QStringList rowNames;
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const auto [record, role] = rows[static_cast<std::size_t>(r)];
+    if (role != Role::Record) {
+      // Copied as they are: greyed, and said why.
+      auto* text = new QTableWidgetItem(cells[static_cast<std::size_t>(r)][0]);
+      auto* why = new QTableWidgetItem(role == Role::Skipped ? tr("skipped, copied") : tr("comment, copied"));
+      for (QTableWidgetItem* item : {text, why}) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+      preview_->setItem(r, 0, text);
+      preview_->setItem(r, static_cast<int>(width) + 2, why);
+      rowNames << QString::number(r + 1);
+      continue;
+    }
     for (std::size_t c = 0; c < cells[static_cast<std::size_t>(r)].size(); ++c) {
       auto* item = new QTableWidgetItem(cells[static_cast<std::size_t>(r)][c]);
       if (c == a || c == b) {
@@ -502,15 +542,32 @@ void FormatDialog::updatePreview() {
       preview_->setItem(r, static_cast<int>(c), item);
     }
     std::string out;
-    const convert::KindSet kinds = problem.isEmpty() ? line(records[static_cast<std::size_t>(r)], out) : 0;
+    const convert::KindSet kinds = problem.isEmpty() ? line(record, out) : 0;
+    // What the coordinates read as, as the command line's detect prints it.
+    double first = 0, second = 0;
+    QString readsAs;
+    if (problem.isEmpty() && line.ReadCoordinates(record, first, second)) {
+      auto number = [](double v) { return QString::fromStdString(textformat::FormatLocaleNumber(v, ".")); };
+      readsAs = line.toUtm ? tr("longitude %1, latitude %2").arg(number(first), number(second))
+                           : tr("easting %1, northing %2").arg(number(first), number(second));
+    }
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     QStringList words;
     for (std::size_t k = 0; k < convert::kFindingKinds; ++k) {
       if (kinds & (1u << k)) words << QString::fromLatin1(convert::KindWord(static_cast<convert::FindingKind>(k)).data());
     }
-    preview_->setItem(r, static_cast<int>(width), new QTableWidgetItem(FromFile(out, utf8Text_)));
-    preview_->setItem(r, static_cast<int>(width) + 1, new QTableWidgetItem(words.join(", ")));
+    preview_->setItem(r, static_cast<int>(width), new QTableWidgetItem(readsAs));
+    preview_->setItem(r, static_cast<int>(width) + 1, new QTableWidgetItem(FromFile(out, utf8Text_)));
+    preview_->setItem(r, static_cast<int>(width) + 2, new QTableWidgetItem(words.join(", ")));
+    // A record with a finding is marked: its row's name says so, for eyes and ears.
+    rowNames << (kinds ? tr("%1 (look)").arg(r + 1) : QString::number(r + 1));
+    if (kinds) {
+      for (int c = 0; c < preview_->columnCount(); ++c) {
+        if (QTableWidgetItem* item = preview_->item(r, c)) item->setBackground(QColor(255, 236, 179));
+      }
+    }
   }
+  preview_->setVerticalHeaderLabels(rowNames);
   preview_->resizeColumnsToContents();
   if (const QString more = tr("The preview shows the first %1 fields of %2.").arg(width).arg(fieldsInAll);
       fieldsInAll > width && problem.isEmpty() && !note_->text().contains(more)) {

@@ -72,6 +72,15 @@ class FormatDialog : public QDialog {
   QPushButton* ok_ = nullptr;
 
   FileStart start_;
+  // When and how large the file was as start_ was read: the preview reads it
+  // again once that changes.
+  struct Stamp {
+    long long mtimeNs = -1, size = -1, inode = -1;
+    bool operator==(const Stamp&) const = default;
+  } stamp_;
+  Stamp fileStamp() const;
+  // Reads the file's start again (fd open on it); false and a note if not.
+  bool rereadStart();
   WindowReading window_;
   bool utf8Text_ = false;  // the file's start is UTF-8: names and fields read so
   // The settings the dialog has no box for (hemisphere and pair fields,

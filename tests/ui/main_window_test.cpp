@@ -608,7 +608,7 @@ class MainWindowTest : public QObject {
     dialog->findChild<QLineEdit*>("SecondField")->setText("Breite");
     auto* utf8Preview = dialog->findChild<QTableWidget*>("Preview");
     QVERIFY(utf8Preview->horizontalHeaderItem(1)->text().contains(QString::fromUtf8("K\xC3\xB6ln")));
-    QCOMPARE(utf8Preview->item(0, 4)->text(), QString("32;1;Dom;356558,858;5645279,727"));
+    QCOMPARE(utf8Preview->item(0, 5)->text(), QString("32;1;Dom;356558,858;5645279,727"));
     QVERIFY(!dialog->findChild<QLabel*>("FormatNote")->text().contains("no field named"));
     dialog->reject();
 
@@ -623,7 +623,7 @@ class MainWindowTest : public QObject {
     clickFile("wide.csv");
     dialog = openDialog();
     QVERIFY(dialog);
-    QCOMPARE(dialog->findChild<QTableWidget*>("Preview")->columnCount(), 52);
+    QCOMPARE(dialog->findChild<QTableWidget*>("Preview")->columnCount(), 53);
     QVERIFY(dialog->findChild<QLabel*>("FormatNote")->text().contains("first 50 fields of 200"));
     dialog->reject();
 
@@ -682,6 +682,14 @@ class MainWindowTest : public QObject {
     dialog->findChild<QCheckBox*>("Header")->setChecked(true);
     dialog->findChild<QLineEdit*>("FirstField")->setText("Lon");
     dialog->findChild<QLineEdit*>("SecondField")->setText("Lat");
+    auto* preview = dialog->findChild<QTableWidget*>("Preview");
+    QCOMPARE(preview->rowCount(), 1);
+    // The file changed on disk: the preview reads it again.
+    writeFile(tmp.filePath(longName), "Nr;Lon;Lat\r\n1;13.405;52.52\r\n2;16.37;48.21\r\n");
+    dialog->findChild<QCheckBox*>("Quotes")->setChecked(true);
+    QCOMPARE(preview->rowCount(), 2);
+    dialog->findChild<QCheckBox*>("Quotes")->setChecked(false);
+    writeFile(tmp.filePath(longName), "Nr;Lon;Lat\r\n1;13.405;52.52\r\n");
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     QTRY_VERIFY(!dialog->isVisible());
 
@@ -740,12 +748,23 @@ class MainWindowTest : public QObject {
     QVERIFY(preview);
     QCOMPARE(preview->rowCount(), 4);
     QCOMPARE(preview->item(0, 2)->text(), QString("50,941278"));
-    QCOMPARE(preview->item(0, 5)->text(), QString("32;1;Dom;5645279,727;356558,858;53,2"));
-    QCOMPARE(preview->item(3, 6)->text(), QString("not-a-number"));
+    // The fields, what the coordinates read as, the output, the finding
+    // (its row marked).
+    QCOMPARE(preview->item(0, 5)->text(), QString("longitude 6.958281, latitude 50.941278"));
+    QCOMPARE(preview->item(0, 6)->text(), QString("32;1;Dom;5645279,727;356558,858;53,2"));
+    QCOMPARE(preview->item(3, 7)->text(), QString("not-a-number"));
+    QVERIFY(preview->verticalHeaderItem(3)->text().contains("look"));
+    QVERIFY(!preview->verticalHeaderItem(0)->text().contains("look"));
     // A setting changed changes the preview at once.
     dialog->findChild<QCheckBox*>("DecimalComma")->setChecked(false);
-    QVERIFY(preview->item(0, 5)->text() != QString("32;1;Dom;5645279,727;356558,858;53,2"));
+    QVERIFY(preview->item(0, 6)->text() != QString("32;1;Dom;5645279,727;356558,858;53,2"));
     dialog->findChild<QCheckBox*>("DecimalComma")->setChecked(true);
+    // Lines the run copies stand where they are, greyed, and say why.
+    dialog->findChild<QLineEdit*>("Comment")->setText("3;");
+    QCOMPARE(preview->rowCount(), 4);
+    QCOMPARE(preview->item(2, 0)->text(), QString("3;Alpe;47,4211;10,9854;2962"));
+    QCOMPARE(preview->item(2, 7)->text(), QString("comment, copied"));
+    dialog->findChild<QLineEdit*>("Comment")->clear();
     // The README's pictures, when asked for: this dialect and blank-separated
     // receiver output.
     if (const QByteArray shots = qgetenv("TARVOLA_SCREENSHOTS"); !shots.isEmpty()) {
