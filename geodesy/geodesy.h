@@ -1,8 +1,9 @@
 // Transverse Mercator / UTM on the WGS84 ellipsoid.
 //
 // Every routine evaluates its double operations in one fixed order and grouping,
-// and takes powers with std::pow exactly where the published formulas use a power
-// (a product where they use a product). Results are compared bit for bit against
+// and takes powers with the bits of std::pow exactly where the published formulas
+// use a power (a product where they use a product); geodesy/powers.h gives those
+// bits, mostly without calling pow. Results are compared bit for bit against
 // independently computed values, so none of the series may be re-associated,
 // evaluated by Horner's rule or contracted into fused multiply-adds; the build
 // compiles this library with -ffp-contract=off -fno-builtin-pow.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geodesy/geodesy.h"
+#include "geodesy/powers.h"
 
 namespace tarvola::geodesy {
 namespace {
@@ -23,13 +24,16 @@ const RadiiConstants& Radii() {
 MapXY MapLatLonToXY(double phi, double lambda, double lambda0) {
   const RadiiConstants& k = Radii();
   const double cphi = std::cos(phi);
-  // cos^2 phi appears twice in the series: one pow, the same double both times.
-  const double cphi2 = std::pow(cphi, 2.0);
+  // The powers of cos phi and l, each the double std::pow gives; cos^2 phi
+  // appears twice in the series, the same double both times.
+  const PowersOf c(cphi, 8);
+  const double cphi2 = c.p[2];
   const double nu2 = k.ep2 * cphi2;
   const double bigN = k.a2 / (PolarRadius * std::sqrt(1.0 + nu2));
   const double t = std::tan(phi);
   const double t2 = t * t;
   const double l = lambda - lambda0;
+  const PowersOf lp(l, 8);
 
   const double p3 = (1.0 - t2) + nu2;
   const double p4 = ((5.0 - t2) + 9.0 * nu2) + 4.0 * (nu2 * nu2);
@@ -39,15 +43,15 @@ MapXY MapLatLonToXY(double phi, double lambda, double lambda0) {
   const double p8 = ((1385.0 - 3111.0 * t2) + 543.0 * (t2 * t2)) - (t2 * t2) * t2;
 
   const double x1 = (bigN * cphi) * l;
-  const double x3 = (((bigN / 6.0) * std::pow(cphi, 3.0)) * p3) * std::pow(l, 3.0);
-  const double x5 = (((bigN / 120.0) * std::pow(cphi, 5.0)) * p5) * std::pow(l, 5.0);
-  const double x7 = (((bigN / 5040.0) * std::pow(cphi, 7.0)) * p7) * std::pow(l, 7.0);
+  const double x3 = (((bigN / 6.0) * c.p[3]) * p3) * lp.p[3];
+  const double x5 = (((bigN / 120.0) * c.p[5]) * p5) * lp.p[5];
+  const double x7 = (((bigN / 5040.0) * c.p[7]) * p7) * lp.p[7];
 
   const double y0 = ArcLengthOfMeridian(phi);
-  const double y2 = (((t / 2.0) * bigN) * cphi2) * std::pow(l, 2.0);
-  const double y4 = ((((t / 24.0) * bigN) * std::pow(cphi, 4.0)) * p4) * std::pow(l, 4.0);
-  const double y6 = ((((t / 720.0) * bigN) * std::pow(cphi, 6.0)) * p6) * std::pow(l, 6.0);
-  const double y8 = ((((t / 40320.0) * bigN) * std::pow(cphi, 8.0)) * p8) * std::pow(l, 8.0);
+  const double y2 = (((t / 2.0) * bigN) * cphi2) * lp.p[2];
+  const double y4 = ((((t / 24.0) * bigN) * c.p[4]) * p4) * lp.p[4];
+  const double y6 = ((((t / 720.0) * bigN) * c.p[6]) * p6) * lp.p[6];
+  const double y8 = ((((t / 40320.0) * bigN) * c.p[8]) * p8) * lp.p[8];
 
   return MapXY{((x1 + x3) + x5) + x7, (((y0 + y2) + y4) + y6) + y8};
 }
@@ -64,7 +68,7 @@ MapLatLon MapXYToLatLon(double x, double y, double cmeridian) {
   const RadiiConstants& k = Radii();
   const double phif = FootpointLatitude(y);
   const double cf = std::cos(phif);
-  const double nuf2 = k.ep2 * std::pow(cf, 2.0);
+  const double nuf2 = k.ep2 * PowersOf(cf, 2).p[2];
   const double nf = k.a2 / (PolarRadius * std::sqrt(1.0 + nuf2));
   const double tf = std::tan(phif);
   const double tf2 = tf * tf;
@@ -97,12 +101,13 @@ MapLatLon MapXYToLatLon(double x, double y, double cmeridian) {
   const double q7 = ((-61.0 - 662.0 * tf2) - 1320.0 * tf4) - 720.0 * (tf4 * tf2);
   const double q8 = ((1385.0 + 3633.0 * tf2) + 4095.0 * tf4) + 1575.0 * (tf4 * tf2);
 
-  const double lat = (((phif + (d2 * q2) * (x * x)) + (d4 * q4) * std::pow(x, 4.0)) +
-                      (d6 * q6) * std::pow(x, 6.0)) +
-                     (d8 * q8) * std::pow(x, 8.0);
-  const double lon = (((cmeridian + d1 * x) + (d3 * q3) * std::pow(x, 3.0)) +
-                      (d5 * q5) * std::pow(x, 5.0)) +
-                     (d7 * q7) * std::pow(x, 7.0);
+  const PowersOf xp(x, 8);
+  const double lat = (((phif + (d2 * q2) * (x * x)) + (d4 * q4) * xp.p[4]) +
+                      (d6 * q6) * xp.p[6]) +
+                     (d8 * q8) * xp.p[8];
+  const double lon = (((cmeridian + d1 * x) + (d3 * q3) * xp.p[3]) +
+                      (d5 * q5) * xp.p[5]) +
+                     (d7 * q7) * xp.p[7];
   return MapLatLon{lat, lon};
 }
 

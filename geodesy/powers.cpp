@@ -1,0 +1,67 @@
+#include "geodesy/powers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tarvola::geodesy {
+namespace {
+
+// Exact a * b = hi + lo (Dekker, with Veltkamp's split); needs no FMA, and
+// the build keeps every product and sum as written.
+void TwoProduct(double a, double b, double& hi, double& lo) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  hi = a * b;
+  const double ca = kSplit * a;
+  const double ah = ca - (ca - a);
+  const double al = a - ah;
+  const double cb = kSplit * b;
+  const double bh = cb - (cb - b);
+  const double bl = b - bh;
+  lo = (((ah * bh - hi) + ah * bl) + al * bh) + al * bl;
+}
+
+std::uint64_t Bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Whether hi is the double nearest to the exact power hi + lo (up to the
+// carried error, far below the margin): |lo| <= 0.4375 ulp(hi), hi a normal
+// double that is not a power of two (whose lower neighbour is nearer).
+bool SafelyRounded(double hi, double lo) {
+  constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
+  const std::uint64_t b = Bits(hi) & ~(std::uint64_t{1} << 63);
+  const std::uint64_t exponent = b >> 52;
+  if ((b & kMantissa) == 0 || exponent <= 53 || exponent >= 0x7FF) return false;
+  // ulp(hi) = 2^(e - 52), built from its bits.
+  const std::uint64_t ulpBits = (exponent - 52) << 52;
+  double ulp;
+  std::memcpy(&ulp, &ulpBits, sizeof ulp);
+  return std::fabs(lo) <= 0.4375 * ulp;
+}
+
+}  // namespace
+
+PowersOf::PowersOf(double x, int most) {
+  const double a = std::fabs(x);
+  if (!(a >= 0x1p-100 && a <= 0x1p100)) {
+    for (int k = 2; k <= most; ++k) p[k] = std::pow(x, static_cast<double>(k));
+    return;
+  }
+  // hi + lo = x^k, normalised (|lo| <= ulp(hi) / 2).
+  double hi, lo;
+  TwoProduct(x, x, hi, lo);
+  for (int k = 2;; ++k) {
+    p[k] = SafelyRounded(hi, lo) ? hi : std::pow(x, static_cast<double>(k));
+    if (k == most) return;
+    double ph, pl;
+    TwoProduct(hi, x, ph, pl);
+    const double s = pl + lo * x;
+    hi = ph + s;
+    lo = s - (hi - ph);
+  }
+}
+
+}  // namespace tarvola::geodesy

@@ -1,0 +1,24 @@
+// Small integer powers with the very bits of std::pow, most of them without
+// calling it.
+//
+// The series take x^2 ... x^8 with the C library's pow. Its result lies within
+// 0.52-0.54 ulp of the exact power (the bound its source states, both of
+// glibc's variants), so wherever the exact power is known to lie within
+// 0.4375 ulp of a double, no other double is close enough for pow to return:
+// that double is pow's result. The powers are carried as double-double
+// products (Dekker's exact product, an error of at most 2^-101 relative by
+// x^8), and std::pow itself is called for every power that fails the test
+// (near a midpoint, a power of two) and for every x outside
+// [2^-100, 2^100] (zero, subnormal or huge results, infinities, NaN).
+#pragma once
+
+namespace tarvola::geodesy {
+
+// p[k] == std::pow(x, k) bit for bit, for k = 2 .. most (most <= 8);
+// p[0] and p[1] are unset.
+struct PowersOf {
+  PowersOf(double x, int most);
+  double p[9];
+};
+
+}  // namespace tarvola::geodesy

@@ -1,0 +1,57 @@
+// The integer powers of the series against std::pow, bit for bit: random
+// values over the series' ranges and far beyond, and the hard cases (exact
+// powers and ties from values of few bits, powers of two, the edges of the
+// fast range, zero, subnormal, huge, infinite and NaN values). The test
+// command runs this under both of the C library's variants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "geodesy/powers.h"
+#include "tests/support/bits.h"
+
+namespace tarvola::geodesy {
+namespace {
+
+void ExpectPowBits(double x) {
+  const PowersOf p(x, 8);
+  for (int k = 2; k <= 8; ++k) {
+    ASSERT_PRED2(tarvola::testing::SameBits, p.p[k], std::pow(x, static_cast<double>(k)))
+        << tarvola::testing::Hex(x) << " ^ " << k;
+  }
+}
+
+TEST(PowersOf, RandomValuesGiveThePowBits) {
+  std::mt19937_64 rng(20261231);
+  std::uniform_real_distribution<double> cosine(0.1, 1.0), angle(-0.2, 0.2), metres(-1e6, 1e6);
+  std::uniform_int_distribution<int> exponent(-110, 110);
+  for (int i = 0; i < 300000; ++i) {
+    ExpectPowBits(cosine(rng));
+    ExpectPowBits(angle(rng));
+    ExpectPowBits(metres(rng));
+    ExpectPowBits(std::ldexp(cosine(rng), exponent(rng)) * ((rng() & 1) ? 1 : -1));
+  }
+}
+
+TEST(PowersOf, ExactPowersTiesAndEdgesGiveThePowBits) {
+  // Values of few significant bits: their powers are exact, or ties, or
+  // lie next to a midpoint.
+  std::mt19937_64 rng(7);
+  for (int bits = 1; bits <= 30; ++bits) {
+    for (int i = 0; i < 2000; ++i) {
+      const double m = static_cast<double>((rng() >> (64 - bits)) | 1);
+      ExpectPowBits(std::ldexp(m, -bits + static_cast<int>(rng() % 9) - 4));
+    }
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 0x1p-100, 0x1p100, -0x1p100, 0x1.0000000000001p-100,
+                   0x1.fffffffffffffp99, 0x1p-101, 0x1p101, 1.0 - 0x1p-53, 1.0 + 0x1p-52, 0x1p-1074, 0x1p-1022,
+                   1e300, -1e300, inf, -inf, std::nan("")}) {
+    ExpectPowBits(x);
+  }
+}
+
+}  // namespace
+}  // namespace tarvola::geodesy
