@@ -7,18 +7,23 @@
 namespace tarvola::geodesy {
 namespace {
 
-// Exact a * b = hi + lo (Dekker, with Veltkamp's split); needs no FMA, and
-// the build keeps every product and sum as written.
-void TwoProduct(double a, double b, double& hi, double& lo) {
+// a = high + low, each of at most 26 bits (Veltkamp's split).
+struct Halves {
+  double high, low;
+};
+Halves Split(double a) {
   constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double c = kSplit * a;
+  const double high = c - (c - a);
+  return {high, a - high};
+}
+
+// Exact a * b = hi + lo (Dekker), b already split; needs no FMA, and the
+// build keeps every product and sum as written.
+void TwoProduct(double a, double b, const Halves& bs, double& hi, double& lo) {
   hi = a * b;
-  const double ca = kSplit * a;
-  const double ah = ca - (ca - a);
-  const double al = a - ah;
-  const double cb = kSplit * b;
-  const double bh = cb - (cb - b);
-  const double bl = b - bh;
-  lo = (((ah * bh - hi) + ah * bl) + al * bh) + al * bl;
+  const Halves as = Split(a);
+  lo = (((as.high * bs.high - hi) + as.high * bs.low) + as.low * bs.high) + as.low * bs.low;
 }
 
 std::uint64_t Bits(double v) {
@@ -51,13 +56,14 @@ PowersOf::PowersOf(double x, int most) {
     return;
   }
   // hi + lo = x^k, normalised (|lo| <= ulp(hi) / 2).
+  const Halves xs = Split(x);
   double hi, lo;
-  TwoProduct(x, x, hi, lo);
+  TwoProduct(x, x, xs, hi, lo);
   for (int k = 2;; ++k) {
     p[k] = SafelyRounded(hi, lo) ? hi : std::pow(x, static_cast<double>(k));
     if (k == most) return;
     double ph, pl;
-    TwoProduct(hi, x, ph, pl);
+    TwoProduct(hi, x, xs, ph, pl);
     const double s = pl + lo * x;
     hi = ph + s;
     lo = s - (hi - ph);

@@ -109,6 +109,35 @@ void AppendFixed(std::string& out, const char* digits, int count, int pointPos, 
 
 // Appends the number text: the signed form (no zero before a bare point) when
 // signedForm, else the locale form; blank puts " " before a non-negative value.
+// "00" "01" ... "99": two digits a division.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+int U64Digits(std::uint64_t v, char* out) {
+  char tmp[20];
+  int i = 20;
+  while (v >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    tmp[--i] = kDigitPairs[pair + 1];
+    tmp[--i] = kDigitPairs[pair];
+  }
+  if (v >= 10) {
+    tmp[--i] = kDigitPairs[static_cast<std::size_t>(v) * 2 + 1];
+    tmp[--i] = kDigitPairs[static_cast<std::size_t>(v) * 2];
+  } else {
+    tmp[--i] = static_cast<char>('0' + v);
+  }
+  std::memcpy(out, tmp + i, static_cast<std::size_t>(20 - i));
+  return 20 - i;
+}
+
 void AppendNumber(std::string& out, double x, bool signedForm, bool blank, std::string_view sep) {
   if (std::isnan(x)) {
     out.append(blank ? " NaN" : "NaN");
@@ -130,10 +159,8 @@ void AppendNumber(std::string& out, double x, bool signedForm, bool blank, std::
   // A whole number of at most 15 digits is its own 15 significant digits
   // (zones, counts): written straight, with no point.
   if (const double a = std::fabs(x); a < 1e15 && a == std::floor(a)) {
-    char digits[16];
-    int n = 0;
-    for (auto v = static_cast<std::uint64_t>(a); v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-    while (n > 0) out.push_back(digits[--n]);
+    char digits[20];
+    out.append(digits, static_cast<std::size_t>(U64Digits(static_cast<std::uint64_t>(a), digits)));
     return;
   }
   const Digits15 d = SignificantDigits(std::fabs(x));
@@ -203,7 +230,7 @@ int DecimalDigits(Unsigned v, char* out) {
 
 int U128Digits(unsigned __int128 q, char* out) {
   // Most values fit 64 bits, whose divisions are far cheaper.
-  if (q <= UINT64_MAX) return DecimalDigits(static_cast<std::uint64_t>(q), out);
+  if (q <= UINT64_MAX) return U64Digits(static_cast<std::uint64_t>(q), out);
   return DecimalDigits(q, out);
 }
 
