@@ -3,7 +3,8 @@
 //    to 15 significant digits;
 //  - whatever ParseLocaleNumber accepts, ParseLeadingNumber reads the same
 //    (with the separator written as "."), since the locale grammar is the
-//    stricter of the two.
+//    stricter of the two;
+//  - a plain decimal reads as strtod reads it.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -61,6 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       AppendSignedRounded(fast, raw, n);
       Require(fast == FormatSignedNumber(RoundHalfEven(raw, n)), "batch number text equals the general one");
     }
+  }
+
+  // A plain decimal (optional "-", digits, at most one point) reads as
+  // strtod reads it, whichever route it takes.
+  if (IsPlainNumber(text) && text.find_first_of("eE+") == std::string_view::npos) {
+    const std::string copy(text);
+    Require(Same(leading, std::strtod(copy.c_str(), nullptr)), "a plain decimal reads as strtod reads it");
   }
 
   for (const std::string_view sep : {std::string_view("."), std::string_view(",")}) {
