@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The Python module's speed: geo_to_utm on 10M points in arrays against
-pyproj's Transformer on the same arrays, and tarvola.dask.convert_file on a
+"""The Python module's speed: geo_to_utm and utm_to_geo on 10M points in
+arrays against pyproj's Transformer on the same arrays, one thread against
+one thread and every core against a pool of one process a core, and tarvola.dask.convert_file on a
 large file with a scheduler and 1 to 3 worker processes against
 tarvola-convert on the same file.
 
@@ -28,6 +29,15 @@ def best(f, runs=3):
     return min(times)
 
 
+def _pyproj(args):
+    """pyproj's Transformer, zone 33 north (a southern northing given with its
+    false northing taken off), forward or inverse, in the calling process."""
+    from pyproj import Transformer
+    forward, x, y = args
+    t = Transformer.from_crs("EPSG:4326", "EPSG:32633", always_xy=True)
+    return t.transform(x, y) if forward else t.transform(x, y, direction="INVERSE")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--points", type=int, default=10_000_000)
@@ -38,20 +48,41 @@ def main():
     a = p.parse_args()
 
     rng = np.random.default_rng(1)
-    lon = rng.uniform(-180, 180, a.points)
+    cores = os.cpu_count()
+    # One zone for pyproj (it has no per-point zone): the cost of the
+    # projection alone, in its favour; the same points for Tarvola.
+    lon = rng.uniform(9.0, 21.0, a.points)
     lat = rng.uniform(-80, 84, a.points)
-    ours = best(lambda: tarvola.geo_to_utm(lon, lat))
-    print(f"geo_to_utm, {a.points} points: {ours:.3f} s ({a.points / ours / 1e6:.1f} M points/s, "
-          f"{os.cpu_count()} cores)")
+    zone = np.full(a.points, 33.0)
+    e, n = tarvola.geo_to_utm(lon, lat, zone=33)[1:3]
+    south = lat < 0
+    runs = {
+        "geo_to_utm": (lambda threads: tarvola.geo_to_utm(lon, lat, zone=33, threads=threads)),
+        "utm_to_geo": (lambda threads: tarvola.utm_to_geo(e, n, zone, south, threads=threads)),
+    }
+    ours = {}
+    for name, run in runs.items():
+        ours[name] = (best(lambda: run(1)), best(lambda: run(0)))
+        print(f"{name}, {a.points} points: one thread {ours[name][0]:.3f} s, {cores} cores {ours[name][1]:.3f} s "
+              f"({a.points / ours[name][1] / 1e6:.1f} M points/s)")
     try:
-        from pyproj import Transformer
-        # One zone for pyproj (it has no per-point zone): the cost of the
-        # projection alone, in its favour.
-        t = Transformer.from_crs("EPSG:4326", "EPSG:32633", always_xy=True)
-        theirs = best(lambda: t.transform(lon, lat), runs=1)
-        print(f"pyproj Transformer, same arrays, one zone: {theirs:.3f} s; tarvola {theirs / ours:.1f}x faster")
+        import pyproj  # noqa: F401
     except ImportError:
         print("pyproj not installed (apt-get install python3-pyproj)")
+    else:
+        # Like with like: pyproj's Transformer on one thread against Tarvola
+        # on one thread, and in a pool of one process a core against Tarvola
+        # on every core.
+        import multiprocessing
+        with multiprocessing.get_context("fork").Pool(cores) as pool:
+            for name, args in (("geo_to_utm", (True, lon, lat)), ("utm_to_geo", (False, e, n + np.where(south, -1e7, 0)))):
+                one = best(lambda: _pyproj(args), runs=1)
+                pieces = [(args[0], x, y) for x, y in zip(np.array_split(args[1], cores), np.array_split(args[2], cores))]
+                pool.map(_pyproj, pieces[:1])  # each worker imports pyproj before the clock starts
+                pool.map(_pyproj, pieces)
+                all_ = best(lambda: pool.map(_pyproj, pieces), runs=1)
+                print(f"pyproj Transformer {name}, one zone: one thread {one:.3f} s (Tarvola {one / ours[name][0]:.2f}x "
+                      f"its speed), {cores} processes {all_:.3f} s (Tarvola on {cores} cores {all_ / ours[name][1]:.2f}x)")
 
     from distributed import Client, LocalCluster
     with tempfile.TemporaryDirectory(dir=a.scratch) as d:

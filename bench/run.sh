@@ -70,9 +70,7 @@ for dir in geo-to-utm utm-to-geo; do
     "$all" "$all_plain" "$(echo "($all / $all_plain - 1) * 100" | bc -l)"
   fresh
   $bench convert $dir "$in" "${args[@]}" --report 2>&1 >/dev/null | tail -n 1 | sed 's/^/  /'
-  if [ $dir = geo-to-utm ]; then
-    bash bench/peers.sh "$in" "$all" | sed 's/^/  /' || true
-  fi
+  bash bench/peers.sh $dir "$in" "$one" "$all" | sed 's/^/  /' || true
 done
 
 # The latency curve: one thread against all cores by input size, and how

@@ -18,12 +18,19 @@ Halves Split(double a) {
   return {high, a - high};
 }
 
-// Exact a * b = hi + lo (Dekker), b already split; needs no FMA, and the
-// build keeps every product and sum as written.
-void TwoProduct(double a, double b, const Halves& bs, double& hi, double& lo) {
+// Exact a * b = hi + lo: one fused multiply-add where the processor has it,
+// else Dekker's product with b already split. Both give the same two
+// doubles (the exact error of the rounded product), so the bits never depend
+// on the processor; the build keeps every other product and sum as written.
+template <bool kFma>
+[[gnu::always_inline]] inline void TwoProduct(double a, double b, const Halves& bs, double& hi, double& lo) {
   hi = a * b;
-  const Halves as = Split(a);
-  lo = (((as.high * bs.high - hi) + as.high * bs.low) + as.low * bs.high) + as.low * bs.low;
+  if constexpr (kFma) {
+    lo = __builtin_fma(a, b, -hi);
+  } else {
+    const Halves as = Split(a);
+    lo = (((as.high * bs.high - hi) + as.high * bs.low) + as.low * bs.high) + as.low * bs.low;
+  }
 }
 
 std::uint64_t Bits(double v) {
@@ -47,27 +54,49 @@ bool SafelyRounded(double hi, double lo) {
   return std::fabs(lo) <= 0.4375 * ulp;
 }
 
+template <bool kFma>
+[[gnu::always_inline]] inline void Chain(double x, int most, double* p) {
+  // hi + lo = x^k, normalised (|lo| <= ulp(hi) / 2).
+  const Halves xs = kFma ? Halves{} : Split(x);
+  double hi, lo;
+  TwoProduct<kFma>(x, x, xs, hi, lo);
+  for (int k = 2;; ++k) {
+    p[k] = SafelyRounded(hi, lo) ? hi : std::pow(x, static_cast<double>(k));
+    if (k == most) return;
+    double ph, pl;
+    TwoProduct<kFma>(hi, x, xs, ph, pl);
+    const double s = pl + lo * x;
+    hi = ph + s;
+    lo = s - (hi - ph);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("fma")]] void ChainWithFma(double x, int most, double* p) { Chain<true>(x, most, p); }
+bool HasFma() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+  }();
+  return has;
+}
+#endif
+
 }  // namespace
 
-PowersOf::PowersOf(double x, int most) {
+PowersOf::PowersOf(double x, int most, Products products) {
   const double a = std::fabs(x);
   if (!(a >= 0x1p-100 && a <= 0x1p100)) {
     for (int k = 2; k <= most; ++k) p[k] = std::pow(x, static_cast<double>(k));
     return;
   }
-  // hi + lo = x^k, normalised (|lo| <= ulp(hi) / 2).
-  const Halves xs = Split(x);
-  double hi, lo;
-  TwoProduct(x, x, xs, hi, lo);
-  for (int k = 2;; ++k) {
-    p[k] = SafelyRounded(hi, lo) ? hi : std::pow(x, static_cast<double>(k));
-    if (k == most) return;
-    double ph, pl;
-    TwoProduct(hi, x, xs, ph, pl);
-    const double s = pl + lo * x;
-    hi = ph + s;
-    lo = s - (hi - ph);
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (products == Products::Best && HasFma()) {
+    ChainWithFma(x, most, p);
+    return;
   }
+#endif
+  Chain<false>(x, most, p);
 }
 
 }  // namespace tarvola::geodesy

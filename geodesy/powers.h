@@ -6,8 +6,9 @@
 // glibc's variants), so wherever the exact power is known to lie within
 // 0.4375 ulp of a double, no other double is close enough for pow to return:
 // that double is pow's result. The powers are carried as double-double
-// products (Dekker's exact product, an error of at most 2^-101 relative by
-// x^8), and std::pow itself is called for every power that fails the test
+// products (the exact product by one fused multiply-add where the processor
+// has it, else by Dekker's split: the same two doubles either way; an error
+// of at most 2^-101 relative by x^8), and std::pow itself is called for every power that fails the test
 // (near a midpoint, a power of two) and for every x outside
 // [2^-100, 2^100] (zero, subnormal or huge results, infinities, NaN).
 #pragma once
@@ -17,7 +18,11 @@ namespace tarvola::geodesy {
 // p[k] == std::pow(x, k) bit for bit, for k = 2 .. most (most <= 8);
 // p[0] and p[1] are unset.
 struct PowersOf {
-  PowersOf(double x, int most);
+  // How the exact products are taken: by a fused multiply-add where the
+  // processor has one, or always by Dekker's split (the same doubles; for
+  // the tests of both on any processor).
+  enum class Products { Best, Split };
+  PowersOf(double x, int most, Products products = Products::Best);
   double p[9];
 };
 

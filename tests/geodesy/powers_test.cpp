@@ -15,11 +15,14 @@
 namespace tarvola::geodesy {
 namespace {
 
+// Both ways of taking the exact products, whatever this processor has.
 void ExpectPowBits(double x) {
-  const PowersOf p(x, 8);
-  for (int k = 2; k <= 8; ++k) {
-    ASSERT_PRED2(tarvola::testing::SameBits, p.p[k], std::pow(x, static_cast<double>(k)))
-        << tarvola::testing::Hex(x) << " ^ " << k;
+  for (const auto products : {PowersOf::Products::Best, PowersOf::Products::Split}) {
+    const PowersOf p(x, 8, products);
+    for (int k = 2; k <= 8; ++k) {
+      ASSERT_PRED2(tarvola::testing::SameBits, p.p[k], std::pow(x, static_cast<double>(k)))
+          << tarvola::testing::Hex(x) << " ^ " << k << (products == PowersOf::Products::Split ? " (split)" : "");
+    }
   }
 }
 
