@@ -260,10 +260,15 @@ double ParseLeadingNumber(std::string_view text) {
     const bool negative = p != e && *p == '-';
     if (negative) ++p;
     std::uint64_t m = 0;
-    int digits = 0, decimals = 0;
-    for (; p != e && IsDigit(*p); ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
+    const char* const whole = p;
+    while (p != e && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t digits = p - whole, decimals = 0;
     if (p != e && *p == '.') {
-      for (++p; p != e && IsDigit(*p); ++p, ++digits, ++decimals) m = m * 10 + static_cast<unsigned>(*p - '0');
+      const char* const fraction = ++p;
+      // A run of more than 15 digits may overflow m: it is not used then.
+      while (p != e && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+      decimals = p - fraction;
+      digits += decimals;
     }
     if (p == e && digits > 0 && digits <= 15) {
       const double v = static_cast<double>(m) / kExactPow10[static_cast<std::size_t>(decimals)];
@@ -417,19 +422,33 @@ void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonN
         out.append(blankBeforeNonNegative ? " 0" : "0");
         return;
       }
+      // Written straight into one piece: the whole part (none below 1), then
+      // the decimals without their trailing zeros.
+      char text[48];
+      char* t = text;
       if (std::signbit(x)) {
-        out.push_back('-');
+        *t++ = '-';
       } else if (blankBeforeNonNegative) {
-        out.push_back(' ');
+        *t++ = ' ';
       }
-      char digits[48];
-      int len = U128Digits(r.q, digits);
-      int scale = n;
-      while (scale > 0 && digits[len - 1] == '0') {
-        --len;
+      const auto q = static_cast<std::uint64_t>(r.q);
+      const std::uint64_t whole = q / kPow10[static_cast<std::size_t>(n)];
+      std::uint64_t decimals = q - whole * kPow10[static_cast<std::size_t>(n)];
+      int scale = decimals == 0 ? 0 : n;
+      while (scale > 0 && decimals % 10 == 0) {
+        decimals /= 10;
         --scale;
       }
-      AppendFixed(out, digits, len, len - scale, false, ".");
+      if (whole != 0) t += U64Digits(whole, t);
+      if (scale > 0) {
+        *t++ = '.';
+        char digits[20];
+        const int len = U64Digits(decimals, digits);
+        for (int i = len; i < scale; ++i) *t++ = '0';
+        std::memcpy(t, digits, static_cast<std::size_t>(len));
+        t += len;
+      }
+      out.append(text, static_cast<std::size_t>(t - text));
       return;
     }
   }
