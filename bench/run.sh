@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Runs the batch benchmark and prints every figure in one go.
 #
-#   bench/run.sh [--records N] [--memory] [--scratch DIR]
+#   bench/run.sh [--records N] [--memory] [--scratch DIR] [--against COMMIT]
 #
+# --against builds tarvola-bench of an earlier commit (a git worktree in the
+# scratch folder) and times it beside this one, in the same run, on the same
+# input: one thread and all cores, both directions, with the instructions
+# per record.
 # --memory adds the flat-memory check on 10 MB, 1 GB and 10 GB inputs (the
 # largest written to the scratch folder and removed afterwards).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 records=1000000
 memory=0
+against=""
 scratch_parent=${TMPDIR:-/tmp}
 while [ $# -gt 0 ]; do
   case $1 in
     --records) records=$2; shift 2 ;;
     --memory) memory=1; shift ;;
     --scratch) scratch_parent=$2; shift 2 ;;
+    --against) against=$2; shift 2 ;;
     *) echo "unknown option $1"; exit 2 ;;
   esac
 done
@@ -81,13 +87,50 @@ median_of_5() {
   for _ in 1 2 3 4 5; do fresh; times+=("$("$@" | seconds)"); done
   printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
 }
+# An earlier commit beside this one, on the same inputs in the same run.
+if [ -n "$against" ]; then
+  git worktree add -q --detach "$scratch/against" "$against"
+  (cmake -S "$scratch/against" -B "$scratch/against/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+     -DTARVOLA_BUILD_UI=OFF -DTARVOLA_BUILD_TESTS=OFF >/dev/null &&
+   cmake --build "$scratch/against/build" --target tarvola-bench >/dev/null)
+  old=$scratch/against/build/bench/tarvola-bench
+  echo "against $(git rev-parse --short "$against"):"
+  for dir in geo-to-utm utm-to-geo; do
+    if [ $dir = geo-to-utm ]; then in=$scratch/geo.csv; args=(--ignore-first-field); else in=$scratch/utm.csv; args=(--ignore-first-field --zone 33); fi
+    for threads in 1 0; do
+      t_old=$(median_of_5 $old convert $dir "$in" "${args[@]}" --threads $threads)
+      t_new=$(median_of_5 $bench convert $dir "$in" "${args[@]}" --threads $threads)
+      printf '  %s %s: %s s, this tree %s s (%.2fx)\n' "$dir" "$([ $threads = 1 ] && echo 'one thread' || echo 'all cores')" \
+        "$t_old" "$t_new" "$(echo "$t_new / $t_old" | bc -l)"
+    done
+    if command -v valgrind >/dev/null; then
+      head -n 100000 "$in" > "$scratch/ir_in.csv"
+      irof() {
+        valgrind --tool=callgrind --callgrind-out-file="$scratch/cg.out" "$1" convert $dir "$scratch/ir_in.csv" \
+          "${args[@]}" --threads 1 -o "$scratch/ir_out.csv" >/dev/null 2>&1
+        echo $(( $(sed -n 's/^summary: //p' "$scratch/cg.out") / 100000 ))
+        rm -f "$scratch/cg.out" "$scratch/ir_out.csv"
+      }
+      i_old=$(irof $old)
+      i_new=$(irof $bench)
+      printf '  %s instructions per record: %s, this tree %s (%.2fx)\n' "$dir" "$i_old" "$i_new" "$(echo "$i_new / $i_old" | bc -l)"
+      rm -f "$scratch/ir_in.csv"
+    fi
+  done
+  git worktree remove --force "$scratch/against"
+fi
+
+# The default thread count is measured here: no default run may be slower
+# than one with fewer threads (one, or half the cores).
 echo "latency (geo-to-utm, $(nproc) cores):"
+half=$(( $(nproc) / 2 > 1 ? $(nproc) / 2 : 1 ))
 for n in 10000 100000 1000000 10000000; do
   $bench generate geo "$n" "$scratch/curve.csv"
   one=$(median_of_5 $bench convert geo-to-utm "$scratch/curve.csv" --lead --threads 1)
+  mid=$(median_of_5 $bench convert geo-to-utm "$scratch/curve.csv" --lead --threads $half)
   all=$(median_of_5 $bench convert geo-to-utm "$scratch/curve.csv" --lead)
-  printf '  %9d points: one thread %s s, all cores %s s, %.2fx the ideal\n' "$n" "$one" "$all" \
-    "$(echo "$all / ($one / $(nproc))" | bc -l)"
+  printf '  %9d points: one thread %s s, %s threads %s s, default %s s, %.2fx the ideal\n' "$n" "$one" "$half" \
+    "$mid" "$all" "$(echo "$all / ($one / $(nproc))" | bc -l)"
   rm -f "$scratch/curve.csv"
 done
 
