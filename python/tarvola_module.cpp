@@ -213,24 +213,30 @@ py::tuple UtmToGeo(Doubles easting, Doubles northing, Doubles zone, Bools south,
 }
 
 // Finding bit masks per point, bit k for FINDING_KINDS[k].
-py::array_t<std::uint8_t> CheckGeo(Doubles lon, Doubles lat) {
+py::array_t<std::uint8_t> CheckGeo(Doubles lon, Doubles lat, unsigned threads) {
   SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
   const std::size_t n = static_cast<std::size_t>(lon.size());
   py::array_t<std::uint8_t> out(n);
   const double* lo = lon.data();
   const double* la = lat.data();
   std::uint8_t* m = out.mutable_data();
-  py::gil_scoped_release release;
-  for (std::size_t i = 0; i < n; ++i) {
-    convert::GeoFieldRead a, b;
-    a.value = lo[i];
-    b.value = la[i];
-    m[i] = convert::CheckGeoPair(a, b, false, convert::FindingKind::NotANumber).check.kinds;
+  bool done = false;
+  {
+    py::gil_scoped_release release;
+    done = Parallel(n, threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        convert::GeoFieldRead a, b;
+        a.value = lo[i];
+        b.value = la[i];
+        m[i] = convert::CheckGeoPair(a, b, false, convert::FindingKind::NotANumber).check.kinds;
+      }
+    });
   }
+  if (!done) InterruptWatch::Raise();
   return out;
 }
 
-py::array_t<std::uint8_t> CheckUtm(Doubles easting, Doubles northing, Doubles zone, Bools south) {
+py::array_t<std::uint8_t> CheckUtm(Doubles easting, Doubles northing, Doubles zone, Bools south, unsigned threads) {
   SameSizes({{"easting", easting.size()}, {"northing", northing.size()}, {"zone", zone.size()},
              {"south", south.size()}});
   const std::size_t n = static_cast<std::size_t>(easting.size());
@@ -240,16 +246,43 @@ py::array_t<std::uint8_t> CheckUtm(Doubles easting, Doubles northing, Doubles zo
   const double* z = zone.data();
   const bool* s = south.data();
   std::uint8_t* m = out.mutable_data();
-  py::gil_scoped_release release;
-  for (std::size_t i = 0; i < n; ++i) {
-    const geodesy::LatLon g = geodesy::UTMXYToLatLon(x[i], y[i], z[i], s[i]);
-    convert::LineCheck c;
-    if (!convert::IsGridZone(z[i])) c.add(convert::FindingKind::OutsideUtm, convert::FindingSubject::Zone, z[i]);
-    convert::CheckUtmValues(c, x[i], y[i], z[i], geodesy::RadToDeg(g.lat), geodesy::RadToDeg(g.lon));
-    m[i] = c.kinds;
+  bool done = false;
+  {
+    py::gil_scoped_release release;
+    done = Parallel(n, threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const geodesy::LatLon g = geodesy::UTMXYToLatLon(x[i], y[i], z[i], s[i]);
+        convert::LineCheck c;
+        if (!convert::IsGridZone(z[i])) c.add(convert::FindingKind::OutsideUtm, convert::FindingSubject::Zone, z[i]);
+        convert::CheckUtmValues(c, x[i], y[i], z[i], geodesy::RadToDeg(g.lat), geodesy::RadToDeg(g.lon));
+        m[i] = c.kinds;
+      }
+    });
+  }
+  if (!done) InterruptWatch::Raise();
+  return out;
+}
+
+// A message in the command line's words in Python's: "--decimal-comma" is
+// "decimal_comma=".
+std::string PythonSpelling(std::string_view m) {
+  std::string out;
+  for (std::size_t i = 0; i < m.size();) {
+    if (m.compare(i, 2, "--") == 0 && i + 2 < m.size() && m[i + 2] >= 'a' && m[i + 2] <= 'z') {
+      std::size_t j = i + 2;
+      for (; j < m.size() && ((m[j] >= 'a' && m[j] <= 'z') || m[j] == '-' || (m[j] >= '0' && m[j] <= '9')); ++j) {
+        out.push_back(m[j] == '-' ? '_' : m[j]);
+      }
+      out.push_back('=');
+      i = j;
+    } else {
+      out.push_back(m[i++]);
+    }
   }
   return out;
 }
+
+[[noreturn]] void BadOptions(const std::string& why) { throw py::value_error("tarvola options: " + PythonSpelling(why)); }
 
 // tarvola-convert's options from Python's keywords: the long option without
 // "--", "-" as "_"; True a flag, anything else its value.
@@ -264,11 +297,28 @@ convert::RunOptions OptionsOf(const std::string& direction, const py::dict& opti
     // comment= takes a list of marks, as --comment given several times.
     if ((py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) && name == "comment") {
       for (const py::handle mark : value) {
-        if (const auto wrong = convert::SetRunOption(run, name, py::str(mark).cast<std::string>())) {
-          throw py::value_error("tarvola options: " + *wrong);
-        }
+        if (const auto wrong = convert::SetRunOption(run, name, py::str(mark).cast<std::string>())) BadOptions(*wrong);
       }
       continue;
+    }
+    std::string dashed = name;
+    std::replace(dashed.begin(), dashed.end(), '_', '-');
+    const convert::RunOption* option = convert::FindRunOption(run.direction, dashed);
+    if (option == nullptr || dashed.size() == 1) {
+      std::string names;
+      for (const convert::RunOption& o : convert::RunOptionTable(run.direction)) {
+        if (o.name == "output") continue;  // an argument of its own
+        std::string keyword(o.name);
+        std::replace(keyword.begin(), keyword.end(), '-', '_');
+        names += (names.empty() ? "" : ", ") + keyword + "=";
+      }
+      throw py::type_error("there is no keyword " + name + "= for " + direction + "; the keywords are " + names);
+    }
+    if (option->flag != nullptr && !py::isinstance<py::bool_>(value)) {
+      throw py::type_error(name + "= takes True or False, not " + std::string(py::repr(value)));
+    }
+    if (option->text != nullptr && py::isinstance<py::bool_>(value)) {
+      throw py::type_error(name + "= takes a value, not " + std::string(py::repr(value)));
     }
     std::optional<std::string> text;
     if (py::isinstance<py::bool_>(value)) {
@@ -276,10 +326,64 @@ convert::RunOptions OptionsOf(const std::string& direction, const py::dict& opti
     } else {
       text = py::str(value).cast<std::string>();
     }
-    if (const auto wrong = convert::SetRunOption(run, name, text)) throw py::value_error("tarvola options: " + *wrong);
+    if (const auto wrong = convert::SetRunOption(run, name, text)) BadOptions(*wrong);
   }
-  if (const auto wrong = convert::CheckRunOptions(run)) throw py::value_error("tarvola options: " + *wrong);
+  if (const auto wrong = convert::CheckRunOptions(run)) BadOptions(*wrong);
   return run;
+}
+
+// The failure kinds by name, for a program that tells them apart.
+const char* FailureKindName(convert::BatchError k) {
+  using E = convert::BatchError;
+  switch (k) {
+    case E::NoFileSelected: return "no-file";
+    case E::InputNotRegular: return "input-not-regular";
+    case E::InputUnreadable: return "input-unreadable";
+    case E::EmptyInput: return "empty-input";
+    case E::ZoneNotANumber: return "zone-not-a-number";
+    case E::OutputFailed: return "output-failed";
+    case E::Cancelled: return "cancelled";
+    case E::LineTooLong: return "line-too-long";
+    case E::InputChanged: return "input-changed";
+    case E::OutOfMemory: return "out-of-memory";
+    case E::SameFile: return "same-file";
+    case E::OutputReadOnly: return "output-read-only";
+    case E::OutputNotRegular: return "output-not-regular";
+    case E::ColumnNotInHeader: return "column-not-in-header";
+    case E::UnreadableRecord: return "unreadable-record";
+    case E::OutOfRangeRecord: return "out-of-range-record";
+  }
+  return "failed";
+}
+
+// A failed run, thrown anywhere (also where the GIL is released) and raised
+// as tarvola.TarvolaError, or the class of it that is also the OSError of
+// errno, with its kind, path, line and errno (by the translator below).
+struct RunFailure {
+  std::string message;
+  const char* kind;
+  std::string path;
+  std::uint64_t line;
+  int systemError;
+};
+
+[[noreturn]] void RaiseFailure(const std::string& message, const char* kind, const std::string& path = {},
+                               std::uint64_t line = 0, int systemError = 0) {
+  throw RunFailure{message, kind, path, line, systemError};
+}
+
+void TranslateRunFailures() {
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const RunFailure& f) {
+      py::object make = py::module_::import("tarvola._errors").attr("failure");
+      py::object path = py::reinterpret_steal<py::object>(
+          PyUnicode_DecodeFSDefaultAndSize(f.path.data(), static_cast<Py_ssize_t>(f.path.size())));
+      py::object e = make(f.message, f.kind, path, f.line, f.systemError);
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(e.ptr())), e.ptr());
+    }
+  });
 }
 
 // detect=True: the options with what detection finds in the start of fd,
@@ -294,8 +398,8 @@ convert::RunOptions WithDetected(const convert::RunOptions& run, int fd, const s
     ::lseek(fd, 0, SEEK_SET);
     detected = convert::WithDetected(run, name, head);
   }
-  if (!detected && detected.error().usage) throw py::value_error(detected.error().why);
-  if (!detected) throw std::runtime_error(detected.error().why);
+  if (!detected && detected.error().usage) BadOptions(detected.error().why);
+  if (!detected) RaiseFailure(detected.error().why, "no-format", name);
   return *detected;
 }
 
@@ -324,7 +428,7 @@ convert::BatchResult RunFile(const convert::RunOptions& run, const std::string& 
 [[noreturn]] void Raise(const convert::BatchFailure& f) {
   // Only an interrupt cancels a run here.
   if (f.kind == convert::BatchError::Cancelled) InterruptWatch::Raise();
-  throw std::runtime_error(convert::DescribeFailure(f));
+  RaiseFailure(convert::DescribeFailure(f), FailureKindName(f.kind), f.path, f.line, f.systemError);
 }
 
 // A path with a NUL byte would name another file than it says.
@@ -417,12 +521,14 @@ py::tuple ConvertBytes(py::bytes data, const std::string& direction, py::kwargs 
     const convert::InputStart head{std::string(input.substr(0, convert::kDetectBytes)),
                                    input.size() < convert::kDetectBytes};
     auto detected = convert::WithDetected(run, "<bytes>", head);
-    if (!detected && detected.error().usage) throw py::value_error(detected.error().why);
-    if (!detected) throw std::runtime_error(detected.error().why);
+    if (!detected && detected.error().usage) BadOptions(detected.error().why);
+    if (!detected) RaiseFailure(detected.error().why, "no-format");
     run = *detected;
   }
   const Descriptor out(::memfd_create("tarvola-out", MFD_CLOEXEC));
-  if (out.get() < 0) throw std::runtime_error(std::string("No memory for the conversion: ") + std::strerror(errno));
+  if (out.get() < 0) {
+    RaiseFailure(std::string("No memory for the conversion: ") + std::strerror(errno), "out-of-memory", {}, 0, errno);
+  }
   std::vector<convert::Finding> findings;
   convert::BatchResult r = convert::Fail(convert::BatchFailure{});
   {
@@ -496,8 +602,9 @@ py::tuple ConvertRange(const std::string& path, std::uint64_t start, std::uint64
     py::gil_scoped_release release;
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0 || ::lseek(in, static_cast<off_t>(start), SEEK_SET) < 0) {
+      const int err = errno;
       if (in >= 0) ::close(in);
-      throw std::runtime_error("cannot read " + path);
+      RaiseFailure("cannot read " + path + ": " + std::strerror(err), "input-unreadable", path, 0, err);
     }
     convert::BatchSettings s;
     s.inputFd = in;
@@ -515,7 +622,7 @@ py::tuple ConvertRange(const std::string& path, std::uint64_t start, std::uint64
     }
     Raise(f);
   }
-  return py::make_tuple(FindingList(findings), r->report.lines);
+  return py::make_tuple(FindingList(findings), r->report.lines, r->records, r->threads);
 }
 
 // The first record start at or after offset when no quotes are read: the
@@ -524,7 +631,7 @@ std::uint64_t LineStartAt(const std::string& path, std::uint64_t offset) {
   CheckedPath(path);
   py::gil_scoped_release release;
   const MappedFile f(path);
-  if (!f.opened()) throw std::runtime_error("cannot read " + path);
+  if (!f.opened()) RaiseFailure("cannot read " + path + ": " + std::strerror(errno), "input-unreadable", path, 0, errno);
   if (offset >= f.size()) return f.size();
   return convert::LineStartAt(std::string_view(f.data(), f.size()), static_cast<std::size_t>(offset));
 }
@@ -659,7 +766,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::str
   const convert::FileFormat format = *convert::FileFormatOf(run);
   py::gil_scoped_release release;
   const MappedFile file(path);
-  if (!file.opened()) throw std::runtime_error("cannot read " + path);
+  if (!file.opened()) {
+    RaiseFailure("cannot read " + path + ": " + std::strerror(errno), "input-unreadable", path, 0, errno);
+  }
   if (file.data()) ::madvise(const_cast<char*>(file.data()), file.size(), MADV_SEQUENTIAL);
   auto starts = convert::RecordStartsAt(std::string_view(file.data(), file.size()), offsets,
                                         convert::RecordSyntax::Of(format));
@@ -672,13 +781,16 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RecordStarts(const std::str
 }  // namespace
 
 PYBIND11_MODULE(_tarvola, m) {
+  TranslateRunFailures();
+  m.attr("__version__") = TARVOLA_VERSION;
   m.doc() = "The Tarvola engine: WGS84 longitude/latitude to and from UTM, bit for bit.";
   m.def("_geo_to_utm", &GeoToUtm, py::arg("lon"), py::arg("lat"), py::arg("zone"), py::arg("exceptions"),
         py::arg("threads"));
   m.def("_utm_to_geo", &UtmToGeo, py::arg("easting"), py::arg("northing"), py::arg("zone"), py::arg("south"),
         py::arg("threads"));
-  m.def("_check_geo", &CheckGeo);
-  m.def("_check_utm", &CheckUtm);
+  m.def("_check_geo", &CheckGeo, py::arg("lon"), py::arg("lat"), py::arg("threads"));
+  m.def("_check_utm", &CheckUtm, py::arg("easting"), py::arg("northing"), py::arg("zone"), py::arg("south"),
+        py::arg("threads"));
   m.def("convert_bytes", &ConvertBytes, py::arg("data"), py::arg("direction"),
         "The bytes of a whole file converted as tarvola-convert converts it; returns (bytes, findings).");
   m.def("convert_file", &ConvertFile, py::arg("path"), py::arg("direction"), py::arg("output") = py::none(),

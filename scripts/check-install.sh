@@ -14,8 +14,12 @@ expected=$(cat <<LIST
 usr/bin/tarvola
 usr/bin/tarvola-convert
 usr/lib/python3/dist-packages/tarvola/__init__.py
+usr/lib/python3/dist-packages/tarvola/__init__.pyi
+usr/lib/python3/dist-packages/tarvola/_errors.py
 usr/lib/python3/dist-packages/tarvola/_tarvola.$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("SOABI"))').so
 usr/lib/python3/dist-packages/tarvola/dask.py
+usr/lib/python3/dist-packages/tarvola/dask.pyi
+usr/lib/python3/dist-packages/tarvola/py.typed
 usr/share/applications/$id.desktop
 usr/share/doc/tarvola/README.md
 usr/share/doc/tarvola/changelog.gz

@@ -18,6 +18,16 @@ GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA ctest --test-dir build --output-on-fa
   -R '^(geodesy_tests|textformat_tests|convert_tests|cli_tests|python|readme_examples)$'
 # What installing gives: the files, their validators, the Debian package.
 bash scripts/check-install.sh build
+# The Python package as pip installs it: a fresh virtual environment that sees
+# Debian's numpy and Dask, the module built through setup.py, and the Python
+# tests again against it, imported from outside the tree.
+venv=$(mktemp -d)
+/usr/bin/python3 -m venv --system-site-packages "$venv/v"
+"$venv/v/bin/pip" install -q --no-build-isolation .
+(cd "$venv" && "$venv/v/bin/python" -c "import tarvola, sys; assert '/site-packages/' in tarvola.__file__, tarvola.__file__; print('pip install:', tarvola.__version__)" &&
+  TARVOLA_CONVERT="$OLDPWD/build/cli/tarvola-convert" TARVOLA_GOLDEN_DIR="$OLDPWD/tests/golden" \
+  "$venv/v/bin/python" -m pytest -q -p no:cacheprovider "$OLDPWD/tests/python")
+rm -rf "$venv"
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLA_SANITIZE=ON -DTARVOLA_BUILD_BENCH=ON -DTARVOLA_REQUIRE_GOLDEN=ON \
   -DTARVOLA_BUILD_PYTHON=OFF

@@ -8,15 +8,62 @@ whole files converted byte for byte as tarvola-convert converts them
 spreads files and data frames over a Dask cluster.
 """
 
+import difflib
+import enum
 import os
+import re
+from typing import NamedTuple
 
 import numpy as np
 
-from ._tarvola import FINDING_KINDS
+from ._tarvola import FINDING_KINDS, __version__
 from . import _tarvola
+from ._errors import (TarvolaError, TarvolaFileNotFoundError, TarvolaIsADirectoryError,
+                      TarvolaPermissionError)
 
 __all__ = ["geo_to_utm", "utm_to_geo", "check_geo", "check_utm", "convert_bytes", "convert_file",
-           "FINDING_KINDS"]
+           "FINDING_KINDS", "Finding", "UTM", "Geo", "TarvolaError", "TarvolaFileNotFoundError",
+           "TarvolaPermissionError", "TarvolaIsADirectoryError", "__version__"]
+
+
+class UTM(NamedTuple):
+    """geo_to_utm's result; unpacks as (zone, easting, northing, south)."""
+    zone: np.ndarray
+    easting: np.ndarray
+    northing: np.ndarray
+    south: np.ndarray
+
+
+class Geo(NamedTuple):
+    """utm_to_geo's result; unpacks as (lon, lat)."""
+    lon: np.ndarray
+    lat: np.ndarray
+
+
+# The bits of check_geo's and check_utm's masks, by the run report's kinds
+# ("outside-utm" is OUTSIDE_UTM); the arrays stay uint8.
+Finding = enum.IntFlag("Finding", {k.upper().replace("-", "_"): 1 << i for i, k in enumerate(FINDING_KINDS)})
+Finding.__doc__ = "The bits of check_geo's and check_utm's masks, one a finding kind of the run report."
+
+
+def _into(out, results):
+    """results written into out (a tuple of arrays of their shapes), when given."""
+    if out is None:
+        return results
+    if len(out) != len(results):
+        raise ValueError(f"out takes {len(results)} arrays, not {len(out)}")
+    for name, target, value in zip(results._fields if hasattr(results, "_fields") else range(len(results)),
+                                   out, results):
+        if not isinstance(target, np.ndarray) or target.shape != value.shape:
+            raise ValueError(f"out[{name}] must be an array of shape {value.shape}")
+        np.copyto(target, value, casting="same_kind")
+    return type(results)(*out) if hasattr(results, "_fields") else tuple(out)
+
+
+def _python_spelling(message):
+    """A message in the command line's words in Python's: --decimal-comma is
+    decimal_comma=."""
+    return re.sub(r"--([a-z][a-z-]*)", lambda m: m.group(1).replace("-", "_") + "=", message)
 
 
 def _path(name, value):
@@ -59,15 +106,36 @@ def _flat(*arrays):
     return shaped[0].shape, [np.ascontiguousarray(a).ravel() for a in shaped]
 
 
-def geo_to_utm(lon, lat, *, zone=None, exceptions=False, threads=0):
-    """Longitudes and latitudes (degrees, any shape, broadcast) to UTM.
+def geo_to_utm(lon, lat, *, zone=None, exceptions=False, threads=0, out=None):
+    """Longitudes and latitudes to UTM zones, eastings and northings.
 
-    Returns (zone, easting, northing, south): int16, float64, float64 and
-    bool arrays of the broadcast shape; zone 0, NaN coordinates and south
-    False where the input is NaN, infinite, or beyond the globe (a longitude
-    beyond +-180 or a latitude beyond +-90; check_geo flags these).
-    zone forces one zone (1 to 60) for every point; exceptions gives the
-    Norway and Svalbard exception zones.
+    Parameters
+    ----------
+    lon, lat : array_like of float
+        Degrees (east and north positive), any shapes that broadcast.
+    zone : int, optional
+        One zone (1 to 60) for every point; by default each point's own.
+    exceptions : bool
+        The Norway and Svalbard exception zones.
+    threads : int
+        Threads to convert on; 0 is one per core for large arrays.
+    out : tuple of 4 ndarray, optional
+        Arrays of the broadcast shape the results are written into.
+
+    Returns
+    -------
+    UTM
+        (zone, easting, northing, south): int16, float64 (metres), float64
+        (metres) and bool arrays of the broadcast shape; zone 0, NaN
+        coordinates and south False where the input is NaN, infinite, or
+        beyond the globe (check_geo flags these).
+
+    Examples
+    --------
+    >>> import tarvola
+    >>> z, e, n, s = tarvola.geo_to_utm([13.405], [52.52])
+    >>> int(z[0]), round(float(e[0]), 3), round(float(n[0]), 3), bool(s[0])
+    (33, 391779.259, 5820072.159, False)
     """
     if zone is not None and (isinstance(zone, bool) or not np.isfinite(zone) or int(zone) != zone
                              or not 1 <= int(zone) <= 60):
@@ -75,34 +143,102 @@ def geo_to_utm(lon, lat, *, zone=None, exceptions=False, threads=0):
     if zone is not None and exceptions:
         raise ValueError("exceptions does not combine with zone")
     shape, (lo, la) = _flat(_floats("lon", lon), _floats("lat", lat))
-    z, e, n, s = _tarvola._geo_to_utm(lo, la, int(zone or 0), bool(exceptions), int(threads))
-    return z.reshape(shape), e.reshape(shape), n.reshape(shape), s.reshape(shape)
+    z, e, n, s = _tarvola._geo_to_utm(lo, la, int(zone or 0), bool(exceptions), _threads(threads))
+    return _into(out, UTM(z.reshape(shape), e.reshape(shape), n.reshape(shape), s.reshape(shape)))
 
 
-def utm_to_geo(easting, northing, zone, south, *, threads=0):
-    """Eastings and northings (metres) in zone, southern where south, to
-    (longitude, latitude) in degrees; zone and south scalars or arrays.
+def utm_to_geo(easting, northing, zone, south, *, threads=0, out=None):
+    """UTM eastings and northings to longitudes and latitudes.
 
-    A zone is a whole number from 1 to 60 (anything else raises ValueError),
-    or NaN for no zone, which gives NaN coordinates (check_utm flags it);
-    south is True/False (or 0/1)."""
+    Parameters
+    ----------
+    easting, northing : array_like of float
+        Metres, any shapes that broadcast with zone and south.
+    zone : array_like
+        Whole numbers from 1 to 60 (anything else raises ValueError), or NaN
+        for no zone, which gives NaN coordinates (check_utm flags it).
+    south : array_like of bool
+        True/False (or 0/1): the northing carries the southern false northing.
+    threads : int
+        Threads to convert on; 0 is one per core for large arrays.
+    out : tuple of 2 ndarray, optional
+        Arrays of the broadcast shape the results are written into.
+
+    Returns
+    -------
+    Geo
+        (lon, lat): float64 arrays of degrees, of the broadcast shape.
+
+    Examples
+    --------
+    >>> import tarvola
+    >>> lon, lat = tarvola.utm_to_geo(391779.259, 5820072.159, 33, False)
+    >>> round(float(lon), 7), round(float(lat), 7)
+    (13.405, 52.52)
+    """
     shape, (e, n, z, s) = _flat(_floats("easting", easting), _floats("northing", northing),
                                 _floats("zone", zone), _bools("south", south))
-    lon, lat = _tarvola._utm_to_geo(e, n, z, s, int(threads))
-    return lon.reshape(shape), lat.reshape(shape)
+    lon, lat = _tarvola._utm_to_geo(e, n, z, s, _threads(threads))
+    return _into(out, Geo(lon.reshape(shape), lat.reshape(shape)))
 
 
-def check_geo(lon, lat):
-    """The run report's judgement of each point: bit k set for FINDING_KINDS[k]."""
+def check_geo(lon, lat, *, threads=0, out=None):
+    """The run report's judgement of each point.
+
+    Parameters
+    ----------
+    lon, lat : array_like of float
+        Degrees, any shapes that broadcast.
+    threads : int
+        Threads to check on; 0 is one per core for large arrays.
+    out : ndarray of uint8, optional
+        An array of the broadcast shape the masks are written into.
+
+    Returns
+    -------
+    ndarray of uint8
+        Bit k set for FINDING_KINDS[k] (tarvola.Finding names the bits).
+
+    Examples
+    --------
+    >>> import tarvola
+    >>> tarvola.Finding(int(tarvola.check_geo([200.0], [10.0])[0]))
+    <Finding.OUT_OF_RANGE: 16>
+    """
     shape, (lo, la) = _flat(_floats("lon", lon), _floats("lat", lat))
-    return _tarvola._check_geo(lo, la).reshape(shape)
+    masks = _tarvola._check_geo(lo, la, _threads(threads)).reshape(shape)
+    return masks if out is None else _into((out,), (masks,))[0]
 
 
-def check_utm(easting, northing, zone, south):
-    """The run report's judgement of each grid point, as check_geo."""
+def check_utm(easting, northing, zone, south, *, threads=0, out=None):
+    """The run report's judgement of each grid point, as check_geo.
+
+    Parameters
+    ----------
+    easting, northing : array_like of float
+        Metres.
+    zone : array_like
+        Zones (anything but a whole number from 1 to 60 is flagged).
+    south : array_like of bool
+        Southern northings.
+    threads, out
+        As for check_geo.
+
+    Returns
+    -------
+    ndarray of uint8
+        Bit k set for FINDING_KINDS[k].
+    """
     shape, (e, n, z, s) = _flat(_floats("easting", easting), _floats("northing", northing),
                                 _floats("zone", zone), _bools("south", south))
-    return _tarvola._check_utm(e, n, z, s).reshape(shape)
+    masks = _tarvola._check_utm(e, n, z, s, _threads(threads)).reshape(shape)
+    return masks if out is None else _into((out,), (masks,))[0]
+
+
+def _threads(threads):
+    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 0:
+        raise ValueError(f"threads must be a whole number of 0 or more, not {threads!r}")
+    return int(threads)
 
 
 def convert_bytes(data, direction, **options):

@@ -41,10 +41,10 @@ def _convert_block(path, cuts, exact, i, part, direction, options):
     start, end = _range(path, cuts, exact, i)
     if start >= end and i > 0:
         open(part, "wb").close()  # a record longer than the blocks: the one before holds it
-        return [], 0
-    findings, lines = _tarvola._convert_range(path, start, end, part, direction, **options)
+        return [], 0, 0, 0
+    findings, lines, records, threads = _tarvola._convert_range(path, start, end, part, direction, **options)
     # The run's own finding (line 0) once, with the first block.
-    return [f for f in findings if i == 0 or f[0] != 0], lines
+    return [f for f in findings if i == 0 or f[0] != 0], lines, records, threads
 
 
 def _block_bytes(blocksize):
@@ -73,8 +73,9 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
     clusters: a block per worker thread at least, each large enough that its
     start-up is small beside it); options as for tarvola.convert_bytes. The
     output rules are tarvola-convert's (see tarvola.convert_file). Returns the
-    summary: output, blocks, findings ((line, kind, explanation), in line
-    order)."""
+    summary as tarvola.convert_file's: output, records and lines (summed over
+    the blocks), threads (the most any block ran on), findings ((line, kind,
+    explanation), in line order), and blocks."""
     from distributed import get_client, wait
 
     if options.get("detect"):
@@ -121,11 +122,14 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
             if os.path.exists(part):
                 os.unlink(part)
     # Line numbers of the whole file: each block's after the lines before it.
-    findings, before = [], 0
-    for block_findings, lines in results:
+    findings, before, records, threads = [], 0, 0, 0
+    for block_findings, lines, block_records, block_threads in results:
         findings += [(line + before if line else 0, kind, text) for line, kind, text in block_findings]
         before += lines
-    return {"output": output, "blocks": len(parts), "findings": findings}
+        records += block_records
+        threads = max(threads, block_threads)
+    return {"output": output, "records": records, "lines": before, "threads": threads, "findings": findings,
+            "blocks": len(parts)}
 
 
 def _add_utm(frame, lon, lat, zone, exceptions):
@@ -137,3 +141,31 @@ def geo_to_utm(df, lon="lon", lat="lat", *, zone=None, exceptions=False):
     """A dask.dataframe with zone, easting, northing and south columns added."""
     meta = df._meta.assign(zone=np.int16(0), easting=np.float64(0), northing=np.float64(0), south=False)
     return df.map_partitions(_add_utm, lon, lat, zone, exceptions, meta=meta)
+
+
+def _add_geo(frame, easting, northing, zone, south):
+    z = frame[zone].to_numpy() if isinstance(zone, str) else zone
+    s = frame[south].to_numpy() if isinstance(south, str) else south
+    lon, lat = tarvola.utm_to_geo(frame[easting].to_numpy(), frame[northing].to_numpy(), z, s)
+    return frame.assign(lon=lon, lat=lat)
+
+
+def utm_to_geo(df, easting="easting", northing="northing", zone="zone", south="south"):
+    """A dask.dataframe with lon and lat columns (degrees) added.
+
+    Parameters
+    ----------
+    df : dask.dataframe.DataFrame
+        The points.
+    easting, northing : str
+        Their columns (metres).
+    zone, south : str or scalar
+        The columns of each point's zone (1 to 60) and southern flag, or one
+        zone and one flag for every point.
+
+    Examples
+    --------
+    >>> frame = tarvola.dask.utm_to_geo(dd.from_pandas(pdf, npartitions=2))  # doctest: +SKIP
+    """
+    meta = df._meta.assign(lon=np.float64(0), lat=np.float64(0))
+    return df.map_partitions(_add_geo, easting, northing, zone, south, meta=meta)

@@ -56,6 +56,8 @@ def test_a_large_file_in_many_blocks_equals_the_command_line(client, tmp_path, c
     assert ran.returncode == 3
     assert (tmp_path / "big_dask.csv").read_bytes() == (tmp_path / "big_cli.csv").read_bytes()
     assert [(line, kind) for line, kind, _ in result["findings"]] == cli_findings(ran.stderr, str(path))
+    # The summary of one run on every block: records and lines summed.
+    assert result["records"] == result["lines"] == 20 * 240_000 and result["threads"] >= 1
     assert not [p for p in os.listdir(tmp_path) if ".part-" in p]
 
 
@@ -168,6 +170,12 @@ def test_a_data_frame_gets_the_utm_columns(client):
     out = tarvola.dask.geo_to_utm(dd.from_pandas(frame, npartitions=2)).compute()
     z, e, n, s = tarvola.geo_to_utm(frame.lon.to_numpy(), frame.lat.to_numpy())
     assert list(out.zone) == list(z) and list(out.easting) == list(e) and list(out.south) == list(s)
+    # And back, from the columns or with one zone and hemisphere for all.
+    back = tarvola.dask.utm_to_geo(dd.from_pandas(out, npartitions=2)).compute()
+    lon, lat = tarvola.utm_to_geo(e, n, z, s)
+    assert list(back.lon) == list(lon) and list(back.lat) == list(lat)
+    one = tarvola.dask.utm_to_geo(dd.from_pandas(out.iloc[:1], npartitions=1), zone=48, south=False).compute()
+    assert list(one.lon) == [105.0]
 
 
 def _output_case(tmp_path, case):

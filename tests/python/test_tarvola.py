@@ -228,9 +228,9 @@ def test_values_the_arrays_refuse_or_mark():
     with pytest.raises(ValueError):
         priv._utm_to_geo(np.zeros(100000), np.zeros(1), np.zeros(1), np.zeros(1, bool), 0)
     with pytest.raises(ValueError):
-        priv._check_geo(np.zeros(10**6), np.zeros(1))
+        priv._check_geo(np.zeros(10**6), np.zeros(1), 0)
     with pytest.raises(ValueError):
-        priv._check_utm(np.zeros(3), np.zeros(3), np.zeros(3), np.zeros(2, bool))
+        priv._check_utm(np.zeros(3), np.zeros(3), np.zeros(3), np.zeros(2, bool), 0)
     # Beyond the globe: zone 0 and NaN, flagged; 180 keeps the rules' zone.
     lon = np.array([200000., 1e6, 1e308, 2.0**62, 540.0, -181.0, 180.0, 10.0])
     lat = np.array([0.0] * 7 + [95.0])
@@ -266,7 +266,12 @@ def test_pandas_nullable_columns_read_na_as_nan():
     (lambda: tarvola.convert_bytes(b"-- x\r\n105,0\r\n", "to-utm", comment="--"), None, b"-- x\r\n48,500000,0,\r\n"),
     (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", delimiter=""), ValueError, "delimiter"),
     (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", output="x.csv"), ValueError, "output"),
-    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", help=True), ValueError, "no option help; the options are"),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", help=True), TypeError,
+     "no keyword help= for to-utm; the keywords are header=, lead=, lat_first="),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", delimeter=";"), TypeError, "no keyword delimeter="),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", lead="yes"), TypeError, "lead= takes True or False"),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", decimal_comma=True), ValueError,
+     "decimal_comma= needs another delimiter="),
     (lambda: tarvola.convert_file("pts.csv\x00x", "to-utm"), ValueError, "null byte"),
     (lambda: tarvola.convert_bytes(b"x,y\n1,2\n", "to-utm", header=True, lon="Lon", lat="Lat"), RuntimeError,
      'The input file <bytes> has no field "Lon"; its header\'s fields are "x", "y".'),
