@@ -166,6 +166,10 @@ if command -v valgrind >/dev/null; then
   fmtu_ir=$(ir utm-to-geo "$scratch/ir_semiu.csv" --delimiter ';' --decimal-comma --quotes --header --easting 2 --northing 3 --zone 33)
   printf 'instructions per record (callgrind, one thread): geo-to-utm %s, utm-to-geo %s; file format to-utm %s (%.2fx), to-geo %s (%.2fx the original layout)\n' \
     "$geo_ir" "$utm_ir" "$fmt_ir" "$(echo "$fmt_ir / $geo_ir" | bc -l)" "$fmtu_ir" "$(echo "$fmtu_ir / $utm_ir" | bc -l)"
+  mgrs_ir=$(ir geo-to-utm "$scratch/ir_geo.csv" --lead --mgrs)
+  factors_ir=$(ir geo-to-utm "$scratch/ir_geo.csv" --lead --convergence --scale)
+  printf 'instructions per record, geo-to-utm --mgrs %s (%.2fx), --convergence --scale %s (%.2fx the plain run)\n' \
+    "$mgrs_ir" "$(echo "$mgrs_ir / $geo_ir" | bc -l)" "$factors_ir" "$(echo "$factors_ir / $geo_ir" | bc -l)"
   rm -f "$scratch/ir_geo.csv" "$scratch/ir_utm.csv" "$scratch/ir_semi.csv" "$scratch/ir_semiu.csv"
 else
   echo "instructions per record: valgrind not installed"

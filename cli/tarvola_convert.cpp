@@ -29,6 +29,10 @@
 #include "convert/record_syntax.h"
 #include "textformat/number_text.h"
 #include "convert/point.h"
+#include "convert/line_check.h"
+#include "geodesy/geodesy.h"
+#include "geodesy/grid_factors.h"
+#include "geodesy/mgrs.h"
 
 namespace {
 
@@ -329,6 +333,26 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
   return failed ? kFailed : kWritten;
 }
 
+// The grid convergence and point scale fields a point prints after its own.
+std::string PointFactors(double latDeg, double lonDeg, double zone, bool convergence, bool scale, const char* sep,
+                         bool decimalComma) {
+  std::string out;
+  if (!convergence && !scale) return out;
+  const bool known = std::isfinite(latDeg) && std::isfinite(lonDeg) && convert::IsGridZone(zone);
+  const geodesy::GridFactors f =
+      known ? geodesy::GridFactorsAt(geodesy::DegToRad(latDeg), geodesy::DegToRad(lonDeg), geodesy::UTMCentralMeridian(zone))
+            : geodesy::GridFactors{0, 0};
+  if (convergence) {
+    out += sep;
+    if (known) textformat::AppendFixedDecimals(out, f.convergenceDeg, 9, decimalComma);
+  }
+  if (scale) {
+    out += sep;
+    if (known) textformat::AppendFixedDecimals(out, f.scale, 10, decimalComma);
+  }
+  return out;
+}
+
 // zoneTyped: the point's zone was given (to-geo), not taken from its longitude.
 int PrintFindings(const std::vector<convert::Finding>& findings, bool zoneTyped) {
   for (const convert::Finding& f : findings) {
@@ -416,12 +440,20 @@ int main(int argc, char** argv) {
   pointUtm->add_flag("--exceptions", pointExceptions, "The Norway and Svalbard exception zones");
   pointUtm->add_flag("--decimal-comma", pointDecimalComma,
                      "',' is the decimal mark, read and written (the printed fields are then separated by ';')");
+  bool pointMgrs = false, pointConvergence = false, pointScale = false;
+  std::string pointMgrsDigits = "5";
+  pointUtm->add_flag("--mgrs", pointMgrs, "Print the MGRS reference after the fields (33UUU9177920072)");
+  pointUtm->add_option("--mgrs-digits", pointMgrsDigits, "Digits of its easting and northing: 1 to 5 (the default)");
+  pointUtm->add_flag("--convergence", pointConvergence, "Print the grid convergence (degrees) after the fields");
+  pointUtm->add_flag("--scale", pointScale, "Print the point scale factor after the fields");
   CLI::App* pointGeo = point->add_subcommand("to-geo", "Print longitude,latitude");
   pointGeo->add_option("EASTING", easting, "Metres")->required();
   pointGeo->add_option("NORTHING", northing, "Metres")->required();
   pointGeo->add_option("--zone", pointZone, "The UTM zone")->required();
   pointGeo->add_flag("--south", pointSouth, "Southern hemisphere");
   pointGeo->add_flag("--dms", pointDms, "Print degree-minute-second texts");
+  pointGeo->add_flag("--convergence", pointConvergence, "Print the grid convergence (degrees) after the fields");
+  pointGeo->add_flag("--scale", pointScale, "Print the point scale factor after the fields");
 
   std::vector<std::string> args = cli::MarkNegativeValues(argc, argv, cli::ValueOptions(app));
   // A command the program does not have is named as such (the parser would
@@ -471,8 +503,22 @@ int main(int argc, char** argv) {
                  : convert::ConvertPointGeoToUTM(lon, lat, *form, pointDecimalComma, zoneRule);
     // With decimal commas the fields are separated by ';', as such files are.
     const char* sep = pointDecimalComma ? ";" : ",";
-    std::printf("%s%s%s%s%s%s%s\n", r.zoneText.c_str(), sep, r.eastingText.c_str(), sep, r.northingText.c_str(), sep,
-                r.hemisphere == convert::Hemisphere::South ? "South" : "North");
+    if (pointMgrsDigits.size() != 1 || pointMgrsDigits[0] < '1' || pointMgrsDigits[0] > '5') {
+      std::fprintf(stderr, "tarvola-convert: --mgrs-digits takes 1 to 5, not \"%s\"\n"
+                           "Run 'tarvola-convert point to-utm --help' for the options.\n", pointMgrsDigits.c_str());
+      return kUsage;
+    }
+    std::string extra;
+    if (pointMgrs) {
+      // From the easting and northing as a file writes them, so that both agree.
+      extra += sep + geodesy::MgrsReference(static_cast<int>(r.zone), r.latDeg,
+                                            textformat::RoundHalfEven(r.easting, geodesy::FileGridDecimals),
+                                            textformat::RoundHalfEven(r.northing, geodesy::FileGridDecimals),
+                                            pointMgrsDigits[0] - '0');
+    }
+    extra += PointFactors(r.latDeg, r.lonDeg, r.zone, pointConvergence, pointScale, sep, pointDecimalComma);
+    std::printf("%s%s%s%s%s%s%s%s\n", r.zoneText.c_str(), sep, r.eastingText.c_str(), sep, r.northingText.c_str(), sep,
+                r.hemisphere == convert::Hemisphere::South ? "South" : "North", extra.c_str());
     if (!StandardOutputWritten()) return kFailed;
     return PrintFindings(r.findings, false);
   }
@@ -487,7 +533,10 @@ int main(int argc, char** argv) {
                    given.c_str());
       return kFailed;
     }
-    std::printf("%s,%s\n", CodePageToUtf8(r->longitudeText).c_str(), CodePageToUtf8(r->latitudeText).c_str());
+    const std::string extra = PointFactors(r->latDeg, r->lonDeg, textformat::ParseLeadingNumber(pointZone),
+                                           pointConvergence, pointScale, ",", false);
+    std::printf("%s,%s%s\n", CodePageToUtf8(r->longitudeText).c_str(), CodePageToUtf8(r->latitudeText).c_str(),
+                extra.c_str());
     if (!StandardOutputWritten()) return kFailed;
     return PrintFindings(r->findings, true);
   }

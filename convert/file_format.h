@@ -98,6 +98,13 @@ struct FileFormat {
   int zone = 0;
   bool exceptions = false;
   bool hemisphereField = false;
+  // to-utm: an MGRS reference field after the zone (and hemisphere), with
+  // mgrsDigits digits (1 to 5) each for easting and northing.
+  bool mgrs = false;
+  int mgrsDigits = 5;
+  // Both directions: grid convergence (degrees) and point scale fields after
+  // the written coordinates.
+  bool convergence = false, scale = false;
   // Hemispheres (to-utm) in fields of their own: N/S gives the latitude its
   // sign, E/W (O is west too) the longitude.
   Column latHemisphereColumn, lonHemisphereColumn;

@@ -9,6 +9,8 @@
 #include "convert/line_scan.h"
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
+#include "geodesy/grid_factors.h"
+#include "geodesy/mgrs.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
 
@@ -313,6 +315,7 @@ RecordZone ReadRecordZone(const FormattedLine& f, const Coordinates& c, LineChec
 
 struct GridValues {
   double x = 0, y = 0, latDeg = 0, lonDeg = 0;
+  double zone = 0;  // the record's zone, its own or the run's
   LineCheck check;
 };
 
@@ -334,6 +337,7 @@ GridValues ReadGrid(const Reader& reader, const Coordinates& c) {
   const LatLon ll = UTMXYToLatLon(g.x, g.y, z.zone, z.south);
   g.lonDeg = RadToDeg(ll.lon);
   g.latDeg = RadToDeg(ll.lat);
+  g.zone = z.zone;
   CheckUtmValues(g.check, g.x, g.y, z.zone, g.latDeg, g.lonDeg);
   if (z.band != 0) {
     const double south = geodesy::UtmSouthLimitDeg + 8.0 * static_cast<double>(kBands.find(z.band));
@@ -466,6 +470,7 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
     if (!toUtm) return;
     out.push_back(d);
     if (format.hemisphereField) out.push_back(d);
+    if (format.mgrs) out.push_back(d);
   };
   auto copyAsRead = [&] {
     emptyAdded();
@@ -495,6 +500,21 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
     return kinds;
   }
   const bool empty = (unreadable && format.badLines == BadLines::Empty) || (beyond && format.outOfRange == BadLines::Empty);
+  // Grid convergence and point scale, after the coordinate written last.
+  auto factors = [&](double latDeg, double lonDeg, double zone) {
+    if (!format.convergence && !format.scale) return;
+    const bool known = !empty && std::isfinite(latDeg) && std::isfinite(lonDeg) && IsGridZone(zone);
+    const GridFactors gf = known ? GridFactorsAt(DegToRad(latDeg), DegToRad(lonDeg), UTMCentralMeridian(zone))
+                                 : GridFactors{0, 0};
+    if (format.convergence) {
+      out.push_back(d);
+      if (known) AppendFixedDecimals(out, gf.convergenceDeg, 9, format.decimalComma);
+    }
+    if (format.scale) {
+      out.push_back(d);
+      if (known) AppendFixedDecimals(out, gf.scale, 10, format.decimalComma);
+    }
+  };
   if (toUtm) {
     const GeoRecord& g = geo;
     const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
@@ -505,13 +525,29 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
       if (!empty) out.push_back(g.latDeg < 0 ? 'S' : 'N');
       out.push_back(d);
     }
+    if (format.mgrs) {
+      // From the zone, easting and northing as written beside it.
+      if (!empty && InUtmBand(g.latDeg)) {
+        out += MgrsReference(static_cast<int>(g.zone), g.latDeg, RoundHalfEven(u.xxx, FileGridDecimals),
+                             RoundHalfEven(u.yyy, FileGridDecimals), format.mgrsDigits);
+      }
+      out.push_back(d);
+    }
     auto metres = [&](double v) {
       const std::size_t at = out.size();
       if (!empty) AppendSignedRounded(out, v, FileGridDecimals, false);
       AppendDecimal(out, at, format.decimalComma);
     };
-    auto easting = [&] { metres(u.xxx); };
-    auto northing = [&] { metres(u.yyy); };
+    // The coordinate written second (by its place in the record) takes the factors after it.
+    const bool eastingLast = c.pair ? false : columns ? c.aBegin > c.bBegin : swapped;
+    auto easting = [&] {
+      metres(u.xxx);
+      if (eastingLast) factors(g.latDeg, g.lonDeg, g.zone);
+    };
+    auto northing = [&] {
+      metres(u.yyy);
+      if (!eastingLast) factors(g.latDeg, g.lonDeg, g.zone);
+    };
     if (c.pair) {
       // Easting and northing in the field of both: the run's delimiter between
       // them inside its quotes, a blank without.
@@ -545,8 +581,15 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
     }
     AppendDecimal(out, at, format.decimalComma);
   };
-  auto longitude = [&] { angle(g.lonDeg); };
-  auto latitude = [&] { angle(g.latDeg); };
+  const bool longitudeLast = columns ? c.aBegin > c.bBegin : swapped;
+  auto longitude = [&] {
+    angle(g.lonDeg);
+    if (longitudeLast) factors(g.latDeg, g.lonDeg, g.zone);
+  };
+  auto latitude = [&] {
+    angle(g.latDeg);
+    if (!longitudeLast) factors(g.latDeg, g.lonDeg, g.zone);
+  };
   if (columns) {
     WriteReplaced(out, record, c, longitude, latitude);
   } else {
@@ -637,9 +680,9 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
       sink);
 }
 
-std::string FormattedLine::Header(std::string_view header, bool rename) const {
+std::string FormattedLine::Header(std::string_view given, bool rename) const {
   std::vector<Field> fields;
-  SplitFields(header, fieldSyntax(), fields);
+  SplitFields(given, fieldSyntax(), fields);
   const bool quoted = !fields.empty() && fields.front().quoted;
   auto name = [](std::string_view n, bool q) {
     std::string out;
@@ -648,12 +691,38 @@ std::string FormattedLine::Header(std::string_view header, bool rename) const {
     if (q) out.push_back('"');
     return out;
   };
+  // The factors' names after the field of the coordinate written last, as
+  // in the records.
+  std::string withFactors;
+  std::string_view header = given;
+  if (format.convergence || format.scale) {
+    std::size_t last;
+    if (format.pairColumn.set()) {
+      last = pairField;
+    } else if (format.columns()) {
+      last = std::max(firstField, secondField) + (format.form == NumberForm::DmsFields ? 2 : 0);
+    } else {
+      last = skipLead ? 2 : 1;
+    }
+    const std::size_t at = last < fields.size() ? fields[last].end : given.size();
+    withFactors.assign(given.substr(0, at));
+    for (std::size_t i = fields.size(); i <= last && !given.empty(); ++i) withFactors.push_back(format.delimiter);
+    if (format.convergence) withFactors += format.delimiter + name("convergence", quoted);
+    if (format.scale) withFactors += format.delimiter + name("scale", quoted);
+    withFactors.append(given.substr(at));
+    header = withFactors;
+    SplitFields(header, fieldSyntax(), fields);
+  }
   std::string out;
   if (toUtm) {
     out += name("zone", quoted);
     out.push_back(format.delimiter);
     if (format.hemisphereField) {
       out += name("hemisphere", quoted);
+      out.push_back(format.delimiter);
+    }
+    if (format.mgrs) {
+      out += name("mgrs", quoted);
       out.push_back(format.delimiter);
     }
   }

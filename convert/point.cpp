@@ -35,6 +35,11 @@ GeoToUTMPoint PointOf(const GeoRecord& g, std::string_view longitudeText, std::s
   r.eastingText = FormatLocaleNumber(RoundHalfEven(u.xxx, geodesy::PointGridDecimals), decimalSeparator);
   r.northingText = FormatLocaleNumber(RoundHalfEven(u.yyy, geodesy::PointGridDecimals), decimalSeparator);
   r.hemisphere = latDeg > 0 ? Hemisphere::North : latDeg < 0 ? Hemisphere::South : Hemisphere::Unchanged;
+  r.lonDeg = lonDeg;
+  r.latDeg = latDeg;
+  r.zone = zone;
+  r.easting = u.xxx;
+  r.northing = u.yyy;
   r.findings = PointFindings(g.check, [&](FindingSubject s) {
     return s == FindingSubject::Latitude ? latitudeText : longitudeText;
   });
@@ -71,6 +76,8 @@ Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastin
   const LatLon g = UTMXYToLatLon(*x, *y, *zone, south);
   const double latDeg = RadToDeg(g.lat);
   const double lonDeg = RadToDeg(g.lon);
+  r.latDeg = latDeg;
+  r.lonDeg = lonDeg;
   LineCheck check;
   if (!IsGridZone(*zone)) check.add(FindingKind::OutsideUtm, FindingSubject::Zone, *zone);
   CheckUtmValues(check, *x, *y, *zone, latDeg, lonDeg);

@@ -23,6 +23,8 @@ struct GeoToUTMPoint {
   std::string eastingText;   // metres, rounded to 4 decimals
   std::string northingText;  // metres, rounded to 4 decimals
   Hemisphere hemisphere;     // from the latitude's sign; Unchanged for 0
+  // The values behind the texts: degrees, the zone, metres unrounded.
+  double lonDeg = 0, latDeg = 0, zone = 0, easting = 0, northing = 0;
   // What the boxes' texts make questionable (line 0; texts as typed).
   std::vector<Finding> findings;
 };
@@ -48,6 +50,7 @@ struct UTMToGeoPoint {
   std::string latitudeText;   // decimal degrees to 7 decimals, or DMS text
   std::string longitudeText;
   std::vector<Finding> findings;  // outside the grid's ranges (line 0)
+  double latDeg = 0, lonDeg = 0;  // the values behind the texts
 };
 
 // Easting, northing and zone texts in the locale number form (checked in that

@@ -42,6 +42,8 @@ std::vector<RunOption> TableFor(Direction direction) {
          "The standard exception zones: southwest Norway (32) and Svalbard (31, 33, 35, 37); without it every "
          "point has the 6-degree zone of its longitude");
     flag("hemisphere", &R::hemisphereField, "Write an N or S field after the zone");
+    flag("mgrs", &R::mgrs, "Write the point's MGRS reference (33UUU9177920072) in a field after the zone");
+    text("mgrs-digits", &R::mgrsDigits, "Digits of the MGRS easting and northing: 1 (10 km) to 5 (1 m, the default)");
     text("lat-hemisphere-column", &R::latHemisphereColumn,
          "The latitude's hemisphere is in this field (number or header name): N or S gives its sign");
     text("lon-hemisphere-column", &R::lonHemisphereColumn,
@@ -78,6 +80,10 @@ std::vector<RunOption> TableFor(Direction direction) {
     flag("west-positive", &R::westPositive, "Longitudes count positive west");
     flag("wrap-longitude", &R::wrapLongitude, "A longitude above 180 up to 360 is read less 360");
   }
+  flag("convergence", &R::convergence,
+       "Write the grid convergence (degrees, 9 decimals; positive where grid north is east of true north) after "
+       "the written coordinates");
+  flag("scale", &R::scale, "Write the point scale factor (10 decimals) after the written coordinates (and convergence)");
   text("skip", &R::skip, "Copy the first N records as they are (before the header)");
   text("comment", &R::comment,
        "Copy records that start with this text (#, %, //) as they are; may be given more than once");
@@ -274,6 +280,8 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
     return Fail("--line-ends takes crlf or lf, not \"" + run.lineEnds + "\"");
   }
   f.utf8Degree = run.utf8;
+  f.convergence = run.convergence;
+  f.scale = run.scale;
   if (toUtm) {
     if (!run.forcedZone.empty()) {
       const auto z = ForcedZone(run.forcedZone);
@@ -283,6 +291,14 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
     }
     f.exceptions = run.exceptions;
     f.hemisphereField = run.hemisphereField;
+    f.mgrs = run.mgrs;
+    if (!run.mgrsDigits.empty()) {
+      if (!run.mgrs) return Fail("--mgrs-digits needs --mgrs");
+      if (run.mgrsDigits.size() != 1 || run.mgrsDigits[0] < '1' || run.mgrsDigits[0] > '5') {
+        return Fail("--mgrs-digits takes 1 to 5, not \"" + run.mgrsDigits + "\"");
+      }
+      f.mgrsDigits = run.mgrsDigits[0] - '0';
+    }
     if (!run.pairColumn.empty()) {
       if (!run.first.empty() || run.lead || run.swapped) {
         return Fail("--pair-column does not combine with --lon/--lat, --lead, --lat-first");

@@ -33,6 +33,10 @@ struct RunOptions {
   std::string forcedZone, zoneColumn, hemisphereColumn, latHemisphereColumn, lonHemisphereColumn;
   std::string pairColumn, pairOrder;  // to-utm: both coordinates in one field
   bool exceptions = false, hemisphereField = false;
+  // Written beside the coordinates: to-utm's MGRS reference (and its digits),
+  // both directions' grid convergence and point scale.
+  bool mgrs = false, convergence = false, scale = false;
+  std::string mgrsDigits;
   bool detect = false;  // the format found in the file's start, the options given winning
   Direction direction = Direction::ToUtm;
 };

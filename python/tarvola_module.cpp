@@ -38,6 +38,9 @@
 #include "convert/wording.h"
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
+#include "geodesy/grid_factors.h"
+#include "geodesy/mgrs.h"
+#include "textformat/number_text.h"
 
 namespace py = pybind11;
 
@@ -283,6 +286,73 @@ std::string PythonSpelling(std::string_view m) {
 }
 
 [[noreturn]] void BadOptions(const std::string& why) { throw py::value_error("tarvola options: " + PythonSpelling(why)); }
+
+// MGRS references of points, in each point's zone (forced, exception or
+// own), from its easting and northing as a file writes them; "" outside the
+// UTM band or beyond the globe.
+py::list ToMgrs(Doubles lon, Doubles lat, int digits, int zone, bool exceptions) {
+  SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
+  if (digits < 1 || digits > 5) throw py::value_error("digits is 1 to 5");
+  py::list out;
+  const double* lo = lon.data();
+  const double* la = lat.data();
+  for (py::ssize_t i = 0; i < lon.size(); ++i) {
+    std::string ref;
+    if (std::fabs(lo[i]) <= 180.0 && convert::InUtmBand(la[i])) {
+      const double z = zone > 0 ? zone : exceptions ? geodesy::UTMZoneWithExceptions(la[i], lo[i])
+                                                     : geodesy::UTMZoneOfLongitude(lo[i]);
+      const geodesy::UTMXY u = geodesy::LatLonToUTMXY(geodesy::DegToRad(la[i]), geodesy::DegToRad(lo[i]), z);
+      ref = geodesy::MgrsReference(static_cast<int>(z), la[i],
+                                   textformat::RoundHalfEven(u.xxx, geodesy::FileGridDecimals),
+                                   textformat::RoundHalfEven(u.yyy, geodesy::FileGridDecimals), digits);
+    }
+    out.append(ref);
+  }
+  return out;
+}
+
+// The points of references (NaN for a text that is no reference).
+py::tuple FromMgrs(const std::vector<std::string>& refs, bool centre) {
+  const std::size_t n = refs.size();
+  Doubles lon(n), lat(n);
+  double* lo = lon.mutable_data();
+  double* la = lat.mutable_data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto p = geodesy::ReadMgrs(refs[i], centre);
+    if (!p) {
+      lo[i] = la[i] = std::nan("");
+      continue;
+    }
+    const geodesy::LatLon g = geodesy::UTMXYToLatLon(p->easting, p->northing, p->zone, p->south);
+    lo[i] = geodesy::RadToDeg(g.lon);
+    la[i] = geodesy::RadToDeg(g.lat);
+  }
+  return py::make_tuple(lon, lat);
+}
+
+// Grid convergence (degrees) and point scale of points in their zones.
+py::tuple GridFactorsOf(Doubles lon, Doubles lat, int zone, bool exceptions) {
+  SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
+  const std::size_t n = static_cast<std::size_t>(lon.size());
+  Doubles convergence(n), scale(n);
+  const double* lo = lon.data();
+  const double* la = lat.data();
+  double* c = convergence.mutable_data();
+  double* k = scale.mutable_data();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(std::fabs(lo[i]) <= 180.0) || !(std::fabs(la[i]) <= 90.0)) {
+      c[i] = k[i] = std::nan("");
+      continue;
+    }
+    const double z = zone > 0 ? zone : exceptions ? geodesy::UTMZoneWithExceptions(la[i], lo[i])
+                                                   : geodesy::UTMZoneOfLongitude(lo[i]);
+    const geodesy::GridFactors f = geodesy::GridFactorsAt(geodesy::DegToRad(la[i]), geodesy::DegToRad(lo[i]),
+                                                          geodesy::UTMCentralMeridian(std::min(z, 60.0)));
+    c[i] = f.convergenceDeg;
+    k[i] = f.scale;
+  }
+  return py::make_tuple(convergence, scale);
+}
 
 // tarvola-convert's options from Python's keywords: the long option without
 // "--", "-" as "_"; True a flag, anything else its value.
@@ -788,6 +858,9 @@ PYBIND11_MODULE(_tarvola, m) {
         py::arg("threads"));
   m.def("_utm_to_geo", &UtmToGeo, py::arg("easting"), py::arg("northing"), py::arg("zone"), py::arg("south"),
         py::arg("threads"));
+  m.def("_to_mgrs", &ToMgrs, py::arg("lon"), py::arg("lat"), py::arg("digits"), py::arg("zone"), py::arg("exceptions"));
+  m.def("_from_mgrs", &FromMgrs, py::arg("refs"), py::arg("centre"));
+  m.def("_grid_factors", &GridFactorsOf, py::arg("lon"), py::arg("lat"), py::arg("zone"), py::arg("exceptions"));
   m.def("_check_geo", &CheckGeo, py::arg("lon"), py::arg("lat"), py::arg("threads"));
   m.def("_check_utm", &CheckUtm, py::arg("easting"), py::arg("northing"), py::arg("zone"), py::arg("south"),
         py::arg("threads"));

@@ -455,4 +455,40 @@ void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonN
   AppendSignedNumber(out, RoundHalfEven(x, n), blankBeforeNonNegative);
 }
 
+void AppendFixedDecimals(std::string& out, double x, int n, bool decimalComma) {
+  if (std::isfinite(x) && n >= 1 && n < static_cast<int>(kPow10.size())) {
+    // Exactly as the general route below rounds, without it: the rounded
+    // units of 10^-n, then whole part and n decimals.
+    const ScaledDecimal r = ScaleAndRound(std::fabs(x), n);
+    if (r.exact && r.q < kPow10[18]) {
+      const auto q = static_cast<std::uint64_t>(r.q);
+      char text[48];
+      char* t = text;
+      if (q != 0 && std::signbit(x)) *t++ = '-';
+      t += U64Digits(q / kPow10[static_cast<std::size_t>(n)], t);
+      *t++ = decimalComma ? ',' : '.';
+      char digits[20];
+      const int len = U64Digits(q % kPow10[static_cast<std::size_t>(n)], digits);
+      for (int i = len; i < n; ++i) *t++ = '0';
+      std::memcpy(t, digits, static_cast<std::size_t>(len));
+      t += len;
+      out.append(text, static_cast<std::size_t>(t - text));
+      return;
+    }
+  }
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, n);
+  std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+  if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) {
+    text.remove_prefix(1);
+  }
+  const std::size_t at = out.size();
+  out.append(text);
+  if (decimalComma) {
+    for (std::size_t i = at; i < out.size(); ++i) {
+      if (out[i] == '.') out[i] = ',';
+    }
+  }
+}
+
 }  // namespace tarvola::textformat

@@ -91,6 +91,11 @@ std::string FormatLocaleNumber(double x, std::string_view sep);
 // Non-finite values are returned unchanged.
 double RoundHalfEven(double x, int n);
 
+// x with exactly n decimals ("0.999743759", "-1.265859403"), rounded from its
+// exact binary value, the zero before the point kept; "," as the mark with
+// decimalComma. A value that rounds to zero has no sign.
+void AppendFixedDecimals(std::string& out, double x, int n, bool decimalComma = false);
+
 // Upper bound of the length of any FormatSignedNumber text. The longest is the
 // smallest subnormal's: a sign, the point, 323 zeros and 15 digits, 340 bytes
 // (the largest doubles need 310); the bound leaves a little room.

@@ -22,6 +22,7 @@ from ._errors import (TarvolaError, TarvolaFileNotFoundError, TarvolaIsADirector
                       TarvolaPermissionError)
 
 __all__ = ["geo_to_utm", "utm_to_geo", "check_geo", "check_utm", "convert_bytes", "convert_file",
+           "to_mgrs", "from_mgrs", "grid_factors", "Factors",
            "FINDING_KINDS", "Finding", "UTM", "Geo", "TarvolaError", "TarvolaFileNotFoundError",
            "TarvolaPermissionError", "TarvolaIsADirectoryError", "__version__"]
 
@@ -38,6 +39,12 @@ class Geo(NamedTuple):
     """utm_to_geo's result; unpacks as (lon, lat)."""
     lon: np.ndarray
     lat: np.ndarray
+
+
+class Factors(NamedTuple):
+    """grid_factors' result; unpacks as (convergence, scale)."""
+    convergence: np.ndarray
+    scale: np.ndarray
 
 
 # The bits of check_geo's and check_utm's masks, by the run report's kinds
@@ -233,6 +240,108 @@ def check_utm(easting, northing, zone, south, *, threads=0, out=None):
                                 _floats("zone", zone), _bools("south", south))
     masks = _tarvola._check_utm(e, n, z, s, _threads(threads)).reshape(shape)
     return masks if out is None else _into((out,), (masks,))[0]
+
+
+def _zone_rule(zone, exceptions):
+    if zone is not None and (isinstance(zone, bool) or not np.isfinite(zone) or int(zone) != zone
+                             or not 1 <= int(zone) <= 60):
+        raise ValueError("zone is a whole number from 1 to 60")
+    if zone is not None and exceptions:
+        raise ValueError("exceptions does not combine with zone")
+    return int(zone or 0)
+
+
+def to_mgrs(lon, lat, digits=5, *, zone=None, exceptions=False):
+    """MGRS references of points.
+
+    Parameters
+    ----------
+    lon, lat : array_like of float
+        Degrees, any shapes that broadcast.
+    digits : int
+        Digits each of easting and northing within the 100 km square: 1
+        (10 km) to 5 (1 m), truncated.
+    zone : int, optional
+        One zone for every point; by default each point's own.
+    exceptions : bool
+        The Norway and Svalbard exception zones.
+
+    Returns
+    -------
+    ndarray of str
+        The references ("33UUU9177920072"), from each point's easting and
+        northing as geo_to_utm and a file give them; "" outside 80 S to 84 N
+        or beyond the globe.
+
+    Examples
+    --------
+    >>> import tarvola
+    >>> str(tarvola.to_mgrs(13.405, 52.52))
+    '33UUU9177920072'
+    """
+    if isinstance(digits, bool) or not isinstance(digits, (int, np.integer)) or not 1 <= digits <= 5:
+        raise ValueError(f"digits is 1 to 5, not {digits!r}")
+    shape, (lo, la) = _flat(_floats("lon", lon), _floats("lat", lat))
+    refs = _tarvola._to_mgrs(lo, la, int(digits), _zone_rule(zone, exceptions), bool(exceptions))
+    return np.array(refs, dtype=str).reshape(shape)
+
+
+def from_mgrs(refs, *, centre=False):
+    """The points of MGRS references.
+
+    Parameters
+    ----------
+    refs : str or array_like of str
+        References: blanks between the parts, letters in either case, 0 to
+        5 digit pairs.
+    centre : bool
+        A reference of fewer digits stands for the centre of its square, not
+        its south-west corner.
+
+    Returns
+    -------
+    Geo
+        (lon, lat) in degrees; NaN for a text that is no reference.
+
+    Examples
+    --------
+    >>> import tarvola
+    >>> lon, lat = tarvola.from_mgrs("33UUU9177920072")
+    >>> round(float(lon), 5), round(float(lat), 5)
+    (13.405, 52.52)
+    """
+    a = np.asarray(refs, dtype=object)
+    lon, lat = _tarvola._from_mgrs([str(r) for r in a.ravel()], bool(centre))
+    return Geo(lon.reshape(a.shape), lat.reshape(a.shape))
+
+
+def grid_factors(lon, lat, *, zone=None, exceptions=False):
+    """Grid convergence and point scale of points in their UTM zones.
+
+    Parameters
+    ----------
+    lon, lat : array_like of float
+        Degrees, any shapes that broadcast.
+    zone, exceptions
+        As for geo_to_utm.
+
+    Returns
+    -------
+    Factors
+        (convergence, scale): float64 arrays; convergence in degrees,
+        positive where grid north is east of true north; scale the point
+        scale factor, the central 0.9996 included; NaN beyond the globe.
+
+    Examples
+    --------
+    >>> import tarvola
+    >>> c, k = tarvola.grid_factors(13.405, 52.52)
+    >>> round(float(c), 6), round(float(k), 7)
+    (-1.265859, 0.9997438)
+    """
+    shape, (lo, la) = _flat(_floats("lon", lon), _floats("lat", lat))
+    c, k = _tarvola._grid_factors(lo, la, _zone_rule(zone, exceptions), bool(exceptions))
+    return Factors(c.reshape(shape), k.reshape(shape))
 
 
 def _threads(threads):

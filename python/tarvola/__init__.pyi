@@ -22,6 +22,15 @@ class Geo(NamedTuple):
     lon: npt.NDArray[np.float64]
     lat: npt.NDArray[np.float64]
 
+class Factors(NamedTuple):
+    convergence: npt.NDArray[np.float64]
+    scale: npt.NDArray[np.float64]
+
+def to_mgrs(lon: _Numbers, lat: _Numbers, digits: int = ..., *, zone: Optional[int] = ...,
+            exceptions: bool = ...) -> npt.NDArray[np.str_]: ...
+def from_mgrs(refs: Union[str, Sequence[str], npt.NDArray[Any]], *, centre: bool = ...) -> Geo: ...
+def grid_factors(lon: _Numbers, lat: _Numbers, *, zone: Optional[int] = ..., exceptions: bool = ...) -> Factors: ...
+
 class Finding(enum.IntFlag):
     SHORT_LINE: int
     HEMISPHERE_LETTER: int

@@ -341,6 +341,23 @@ TEST(Cli, FileFormatSettings) {
     std::uint64_t lines = 0;  // the summary's count of input lines, when given
     std::vector<std::string> says = {};  // parts of what standard error says
   } cases[] = {
+      {"MGRS references after the zone (and hemisphere), their digits, the header",
+       {"to-utm", "--lead", "--header", "--hemisphere", "--mgrs", "--mgrs-digits", "3"},
+       "Nr,Lon,Lat\n1,13.405,52.52\n2,151.2093,-33.8688\n3,10,85\n",
+       "zone,hemisphere,mgrs,Nr,Lon,Lat\r\n33,N,33UUU917200,1,391779.259,5820072.159,\r\n"
+       "56,S,56HLH343509,2,334368.634,6250948.346,\r\n32,N,,3,509730.142,9439817.327,\r\n",
+       {{4, "outside-utm"}}},
+      {"grid convergence and point scale after the coordinate written last, both directions",
+       {"to-utm", "--lat-first", "--convergence", "--scale"},
+       "52.52,13.405,x\n",
+       "33,5820072.159,391779.259,-1.265859403,0.9997437587,x\r\n", {}},
+      {"the factors in a decimal-comma format, named in the header",
+       {"to-utm", "--delimiter", ";", "--decimal-comma", "--header", "--lon", "Lon", "--lat", "Lat", "--scale"},
+       "Nr;Lon;Lat;H\n1;13,405;52,52;34\n",
+       "zone;Nr;easting;northing;scale;H\r\n33;1;391779,259;5820072,159;0,9997437587;34\r\n", {}},
+      {"the factors of a UTM file, at the converted point",
+       {"to-geo", "--zone", "33", "--convergence"},
+       "391779.259,5820072.159\n", ", 13.405, 52.52,-1.265859406,\r\n", {}},
       {"skipped records and comments anywhere, numbered with every line",
        {"to-utm", "--skip", "1", "--comment", "#", "--header"},
        "title\n# note\nlon,lat\n105,0\n  # more\nabc,0\n",
@@ -494,6 +511,9 @@ TEST(Cli, FileFormatUsageErrors) {
       {"to-utm", "--bad-lines", "maybe", "a.csv"},
       {"to-utm", "--line-ends", "cr", "a.csv"},
       {"to-utm", "--skip", "-1", "a.csv"},
+      {"to-utm", "--mgrs", "--mgrs-digits", "6", "a.csv"},
+      {"to-utm", "--mgrs-digits", "3", "a.csv"},                // needs --mgrs
+      {"point", "to-utm", "--mgrs", "--mgrs-digits", "0", "1", "2"},
       {"point", "to-utm", "--form", "dms-fields", "1", "2"},
   };
   for (const auto& args : cases) {
@@ -508,6 +528,11 @@ TEST(Cli, FileFormatUsageErrors) {
   EXPECT_EQ(ran.out, "19,526007.766,4970994.9182,North\n");
   ran = RunCli(dir.path(), {"point", "to-utm", "--form", "dms-any", "--decimal-comma", "3 42 43,91 O", "40 24 52,31 N"});
   EXPECT_EQ(ran.out, "30;439576,0118;4474011,1821;North\n");
+  // And prints the MGRS reference and the grid factors after its fields.
+  ran = RunCli(dir.path(), {"point", "to-utm", "--mgrs", "--convergence", "--scale", "13.405", "52.52"});
+  EXPECT_EQ(ran.out, "33,391779.2593,5820072.1589,North,33UUU9177920072,-1.265859403,0.9997437587\n");
+  ran = RunCli(dir.path(), {"point", "to-geo", "--zone", "33", "--scale", "391779.259", "5820072.159"});
+  EXPECT_EQ(ran.out, " 13.405, 52.52,0.9997437587\n");
 }
 
 TEST(Cli, ZonesAsSurveyorsUseThem) {

@@ -120,3 +120,26 @@ def test_the_stubs_type_a_user_script(tmp_path):
     wrong.write_text("import tarvola\nzone: str = tarvola.geo_to_utm([1.0], [2.0]).zone\n")
     ran = check(wrong)
     assert ran.returncode == 1 and "Incompatible types" in ran.stdout, ran.stdout + ran.stderr
+
+
+def test_mgrs_and_grid_factors_as_the_command_line_writes_them():
+    lon = np.array([13.405, 151.2093, 10.0, 300.0])
+    lat = np.array([52.52, -33.8688, 85.0, 0.0])
+    refs = tarvola.to_mgrs(lon, lat)
+    assert list(refs) == ["33UUU9177920072", "56HLH3436850948", "", ""]
+    assert list(tarvola.to_mgrs(lon[:2], lat[:2], 3)) == ["33UUU917200", "56HLH343509"]
+    # Back to the square's corner (or centre), and NaN for what is no reference.
+    back = tarvola.from_mgrs(["33uuu 91779 20072", "33UUU917200", "61UUU", "33UIU1234"])
+    assert tarvola.to_mgrs(back.lon[:1], back.lat[:1])[0] == "33UUU9177920072"
+    assert np.isnan(back.lon[2:]).all()
+    centre = tarvola.from_mgrs("33UUU917200", centre=True)
+    assert tarvola.to_mgrs(centre.lon, centre.lat, 5) == "33UUU9175020050"
+    factors = tarvola.grid_factors(lon, lat)
+    out, _ = tarvola.convert_bytes(b"13.405,52.52\r\n151.2093,-33.8688\r\n", "to-utm", mgrs=True, convergence=True,
+                                   scale=True)
+    fields = [line.split(b",") for line in out.split(b"\r\n")[:2]]
+    assert [f[1].decode() for f in fields] == list(refs[:2])
+    assert [float(f[4]) for f in fields] == [round(float(c), 9) for c in factors.convergence[:2]]
+    assert [float(f[5]) for f in fields] == [round(float(k), 10) for k in factors.scale[:2]]
+    with pytest.raises(ValueError, match="digits"):
+        tarvola.to_mgrs(lon, lat, 6)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -136,6 +137,33 @@ TEST(FormatSignedNumber, WholeNumbersAsTheirDigits) {
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSignedNumber(c.x), c.text) << c.x;
   EXPECT_EQ(FormatLocaleNumber(-7, ","), "-7");
+}
+
+// Fixed decimals (the grid factors) take a quicker route than printf's; both
+// round the exact binary value, ties to even.
+TEST(AppendFixedDecimals, AsPrintfRoundsThem) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> v(-5.0, 5.0);
+  for (int i = 0; i < 200000; ++i) {
+    const double x = i % 2 ? v(rng) : 0.9996 + v(rng) * 1e-4;
+    const int n = 9 + i % 2;
+    std::string fast;
+    AppendFixedDecimals(fast, x, n);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.*f", n, x);
+    ASSERT_EQ(fast, expected) << tarvola::testing::Hex(x);
+  }
+  // A value that rounds to zero has no sign; the decimal comma; a value too
+  // large for the quick route.
+  const struct { double x; int n; bool comma; const char* text; } cases[] = {
+      {0.0000000004, 9, false, "0.000000000"}, {-0.0000000004, 9, false, "0.000000000"},
+      {-1.25, 2, true, "-1,25"}, {0.99974375868, 10, true, "0,9997437587"}, {1e20, 1, false, "100000000000000000000.0"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendFixedDecimals(out, c.x, c.n, c.comma);
+    EXPECT_EQ(out, c.text) << c.x;
+  }
 }
 
 TEST(DegreeMinuteSecond, NegativeAnglesReadBack) {
