@@ -42,15 +42,28 @@ void AddFileOptions(CLI::App& c, FileRunOptions& run, Direction direction) {
 }
 
 
-std::set<std::string> ValueOptions(const CLI::App& app) {
+std::set<std::string> ValueOptions(const CLI::App& app, int argc, char** argv) {
+  // The options of the program and of each command the words name in turn
+  // ("point", then "to-geo"): one command's --mgrs may take a value where
+  // another's is a flag.
   std::set<std::string> names;
-  for (const CLI::Option* o : app.get_options()) {
-    if (!o->nonpositional() || o->get_items_expected_min() == 0) continue;  // flags take none
-    for (const std::string& n : o->get_lnames()) names.insert("--" + n);
-    for (const std::string& n : o->get_snames()) names.insert("-" + n);
-  }
-  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-    names.merge(ValueOptions(*sub));
+  auto add = [&names](const CLI::App& a) {
+    for (const CLI::Option* o : a.get_options()) {
+      if (!o->nonpositional() || o->get_items_expected_min() == 0) continue;  // flags take none
+      for (const std::string& n : o->get_lnames()) names.insert("--" + n);
+      for (const std::string& n : o->get_snames()) names.insert("-" + n);
+    }
+  };
+  const CLI::App* current = &app;
+  add(*current);
+  for (int i = 1; i < argc; ++i) {
+    const CLI::App* next = nullptr;
+    for (const CLI::App* sub : current->get_subcommands([](const CLI::App*) { return true; })) {
+      if (sub->get_name() == argv[i]) next = sub;
+    }
+    if (next == nullptr) continue;
+    current = next;
+    add(*current);
   }
   return names;
 }

@@ -24,9 +24,9 @@ void AddFileOptions(CLI::App& command, FileRunOptions& run, Direction direction)
 // ("--comment", "-o") is marked whatever it looks like ("--", "-o"): it is
 // that option's value, never read as an option itself.
 std::vector<std::string> MarkNegativeValues(int argc, char** argv, const std::set<std::string>& valueOptions = {});
-// The names ("--zone", "-o") of the options of app and its commands that
-// take a value.
-std::set<std::string> ValueOptions(const CLI::App& app);
+// The names ("--zone", "-o") of the options that take a value, of app and
+// of the commands that argv names.
+std::set<std::string> ValueOptions(const CLI::App& app, int argc, char** argv);
 void Unmark(std::string& value);
 // Unmark on every value of a file run's options.
 void UnmarkAll(FileRunOptions& run);

@@ -447,15 +447,21 @@ int main(int argc, char** argv) {
   pointUtm->add_flag("--convergence", pointConvergence, "Print the grid convergence (degrees) after the fields");
   pointUtm->add_flag("--scale", pointScale, "Print the point scale factor after the fields");
   CLI::App* pointGeo = point->add_subcommand("to-geo", "Print longitude,latitude");
-  pointGeo->add_option("EASTING", easting, "Metres")->required();
-  pointGeo->add_option("NORTHING", northing, "Metres")->required();
-  pointGeo->add_option("--zone", pointZone, "The UTM zone")->required();
+  CLI::Option* const eastingGiven = pointGeo->add_option("EASTING", easting, "Metres (not with --mgrs)");
+  CLI::Option* const northingGiven = pointGeo->add_option("NORTHING", northing, "Metres (not with --mgrs)");
+  CLI::Option* const zoneGiven = pointGeo->add_option("--zone", pointZone, "The UTM zone (not with --mgrs)");
+  std::string pointMgrsRef;
+  bool pointMgrsCentre = false;
+  pointGeo->add_option("--mgrs", pointMgrsRef,
+                       "An MGRS reference (33UUU9177920072) instead of EASTING, NORTHING and --zone");
+  pointGeo->add_flag("--mgrs-centre", pointMgrsCentre,
+                     "A reference of fewer digits stands for its square's centre (default: its south-west corner)");
   pointGeo->add_flag("--south", pointSouth, "Southern hemisphere");
   pointGeo->add_flag("--dms", pointDms, "Print degree-minute-second texts");
   pointGeo->add_flag("--convergence", pointConvergence, "Print the grid convergence (degrees) after the fields");
   pointGeo->add_flag("--scale", pointScale, "Print the point scale factor after the fields");
 
-  std::vector<std::string> args = cli::MarkNegativeValues(argc, argv, cli::ValueOptions(app));
+  std::vector<std::string> args = cli::MarkNegativeValues(argc, argv, cli::ValueOptions(app, argc, argv));
   // A command the program does not have is named as such (the parser would
   // only say that a command is required).
   if (const std::string unknown = UnknownCommand(app, args); !unknown.empty()) {
@@ -479,7 +485,9 @@ int main(int argc, char** argv) {
     return kUsage;
   }
   for (cli::FileRunOptions* run : {&utm, &geo}) cli::UnmarkAll(*run);
-  for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone, &pointForm, &pointForcedZone}) cli::Unmark(*s);
+  for (std::string* s : {&lon, &lat, &easting, &northing, &pointZone, &pointForm, &pointForcedZone, &pointMgrsRef}) {
+    cli::Unmark(*s);
+  }
 
   if (*pointUtm) {
     const auto form = convert::PointForm(pointForm.empty() && pointDms ? "dms" : pointForm);
@@ -523,6 +531,27 @@ int main(int argc, char** argv) {
     return PrintFindings(r.findings, false);
   }
   if (*pointGeo) {
+    const bool byMgrs = pointGeo->count("--mgrs") > 0;
+    // Given, even empty ("--zone ''" is a zone text that is no number).
+    const bool grid = eastingGiven->count() > 0 || northingGiven->count() > 0 || zoneGiven->count() > 0;
+    if (byMgrs ? grid || pointSouth
+               : eastingGiven->count() == 0 || northingGiven->count() == 0 || zoneGiven->count() == 0) {
+      std::fprintf(stderr, "tarvola-convert: point to-geo takes EASTING NORTHING --zone Z, or --mgrs REF alone\n"
+                           "Run 'tarvola-convert point to-geo --help' for the options.\n");
+      return kUsage;
+    }
+    if (byMgrs) {
+      // The reference's own zone, hemisphere, easting and northing.
+      const auto p = geodesy::ReadMgrs(pointMgrsRef, pointMgrsCentre);
+      if (!p) {
+        std::fprintf(stderr, "tarvola-convert: \"%s\" is not an MGRS reference\n", pointMgrsRef.c_str());
+        return kFailed;
+      }
+      easting = textformat::FormatLocaleNumber(p->easting, ".");
+      northing = textformat::FormatLocaleNumber(p->northing, ".");
+      pointZone = std::to_string(p->zone);
+      pointSouth = p->south;
+    }
     const auto r = convert::ConvertPointUTMToGeo(easting, northing, pointZone, pointSouth, pointDms, ".");
     if (!r) {
       const char* names[] = {"easting", "northing", "zone"};

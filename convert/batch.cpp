@@ -482,7 +482,7 @@ BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFile
   return RunBatch(inputPath, RunPlan{"_GEO", options.ignoreFirstRow, options.format},
                   settings, [&](InputStart start) -> Expected<RunFormat, BatchFailure> {
                     // A zone column gives each record its own zone.
-                    const auto zone = options.format.zoneColumn.set()
+                    const auto zone = options.format.zoneColumn.set() || options.format.mgrsColumn.set()
                                           ? std::optional<double>(0.0)
                                           : textformat::ParseLocaleNumber(options.zoneText, options.decimalSeparator);
                     // A file holding only its header needs no zone.
@@ -500,6 +500,7 @@ BatchResult ConvertFileUTMToGeo(const std::string& inputPath, const UTMToGeoFile
                     if (!made) return Fail(made.error());
                     RunFormat r = std::move(*made);
                     if (settings.checkLines && zone && start.hasRecords && !options.format.zoneColumn.set() &&
+                        !options.format.mgrsColumn.set() &&
                         !IsGridZone(*zone)) {
                       Finding f;
                       f.kind = FindingKind::OutsideUtm;

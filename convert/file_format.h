@@ -105,6 +105,10 @@ struct FileFormat {
   // Both directions: grid convergence (degrees) and point scale fields after
   // the written coordinates.
   bool convergence = false, scale = false;
+  // to-geo: a field of MGRS references (replaced by longitude and latitude),
+  // read to their squares' centres with mgrsCentre.
+  Column mgrsColumn;
+  bool mgrsCentre = false;
   // Hemispheres (to-utm) in fields of their own: N/S gives the latitude its
   // sign, E/W (O is west too) the longitude.
   Column latHemisphereColumn, lonHemisphereColumn;
@@ -117,7 +121,7 @@ struct FileFormat {
   Column zoneColumn, hemisphereColumn;
 
   bool blankDelimited() const { return delimiter == ' '; }
-  bool columns() const { return first.set() || pairColumn.set(); }
+  bool columns() const { return first.set() || pairColumn.set() || mgrsColumn.set(); }
 };
 
 }  // namespace tarvola::convert

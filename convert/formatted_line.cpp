@@ -57,6 +57,7 @@ struct Coordinates {
   std::string_view zone, hemisphere;  // to-geo: the zone and hemisphere fields, when the format has them
   std::string_view latHemisphere, lonHemisphere;  // to-utm: the hemisphere letter fields
   bool pair = false;  // both coordinates in one field, replaced as one
+  bool mgrs = false;  // to-geo: that field holds an MGRS reference
   bool aFirst = true;  // A comes before B in the record
   // The record's bytes: a field's text that lies in them may be read up to
   // the record's end (one unquoted into scratch may not).
@@ -77,7 +78,7 @@ struct Uses {
 Uses UsesOf(const FormattedLine& f) {
   const FileFormat& fmt = f.format;
   Uses u{fmt.columns(),
-         fmt.pairColumn.set(),
+         fmt.pairColumn.set() || fmt.mgrsColumn.set(),
          fmt.zoneColumn.set(),
          fmt.hemisphereColumn.set(),
          fmt.latHemisphereColumn.set(),
@@ -147,6 +148,14 @@ class Reader {
       }
       const F& p = fields[f_.pairField];
       c.aPresent = c.bPresent = true;
+      if (f_.format.mgrsColumn.set()) {
+        // The reference's field, quotes and all, becomes two: longitude, latitude.
+        c.aBegin = p.begin;
+        c.aEnd = c.bBegin = c.bEnd = p.end;
+        c.a[0] = c.b[0] = text(p, 0);
+        c.pair = c.mgrs = true;
+        return true;
+      }
       c.aBegin = p.begin + (p.quoted ? 1 : 0);
       c.aEnd = c.bBegin = c.bEnd = p.quoted && !p.unclosed ? p.end - 1 : p.end;
       std::string_view one, two;
@@ -322,6 +331,24 @@ struct GridValues {
 GridValues ReadGrid(const Reader& reader, const Coordinates& c) {
   const FormattedLine& f = reader.line();
   GridValues g;
+  if (c.mgrs) {
+    // Zone, hemisphere, easting and northing all from the reference.
+    using S = FindingSubject;
+    const auto p = ReadMgrs(c.a[0], f.format.mgrsCentre);
+    if (!p) {
+      g.x = g.y = g.latDeg = g.lonDeg = std::nan("");
+      g.check.add(FindingKind::NotANumber, S::Easting, g.x);
+      return g;
+    }
+    g.x = p->easting;
+    g.y = p->northing;
+    g.zone = p->zone;
+    const LatLon ll = UTMXYToLatLon(g.x, g.y, g.zone, p->south);
+    g.lonDeg = RadToDeg(ll.lon);
+    g.latDeg = RadToDeg(ll.lat);
+    CheckUtmValues(g.check, g.x, g.y, g.zone, g.latDeg, g.lonDeg);
+    return g;
+  }
   bool badX = false, badY = false;
   g.x = reader.ReadGrid(c.a[0], badX, c.readableEnd(c.a[0]));
   g.y = reader.ReadGrid(c.b[0], badY, c.readableEnd(c.b[0]));
@@ -366,7 +393,7 @@ void AppendDecimal(std::string& out, std::size_t from, bool decimalComma) {
 // every other byte of the record.
 template <typename WriteA, typename WriteB>
 void WriteReplaced(std::string& out, std::string_view record, const Coordinates& c, WriteA writeA, WriteB writeB) {
-  const bool aFirst = c.aBegin < c.bBegin;
+  const bool aFirst = c.aBegin < c.bBegin || (c.aBegin == c.bBegin && c.aFirst);
   const std::size_t firstBegin = aFirst ? c.aBegin : c.bBegin, firstEnd = aFirst ? c.aEnd : c.bEnd;
   const std::size_t secondBegin = aFirst ? c.bBegin : c.aBegin, secondEnd = aFirst ? c.bEnd : c.aEnd;
   out.append(record.substr(0, firstBegin));
@@ -590,7 +617,9 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
     angle(g.latDeg);
     if (!longitudeLast) factors(g.latDeg, g.lonDeg, g.zone);
   };
-  if (columns) {
+  if (c.mgrs) {
+    WriteReplaced(out, record, c, [&] { longitude(); out.push_back(d); }, latitude);
+  } else if (columns) {
     WriteReplaced(out, record, c, longitude, latitude);
   } else {
     // The lead field and its separator are always written: empty without one.
@@ -726,7 +755,18 @@ std::string FormattedLine::Header(std::string_view given, bool rename) const {
       out.push_back(format.delimiter);
     }
   }
-  if (!format.columns() || !rename || format.pairColumn.set()) {
+  if (format.mgrsColumn.set() && rename && pairField < fields.size()) {
+    // The references' field becomes the longitude and the latitude.
+    const Field& m = fields[pairField];
+    out.append(header.substr(0, m.begin));
+    out += name("longitude", m.quoted);
+    out.push_back(format.delimiter);
+    out += name("latitude", m.quoted);
+    out.append(header.substr(m.end));
+    out.append(lineEnd());
+    return out;
+  }
+  if (!format.columns() || !rename || format.pairColumn.set() || format.mgrsColumn.set()) {
     out.append(header);
     out.append(lineEnd());
     return out;
@@ -812,7 +852,8 @@ std::optional<Column> ResolveColumns(FormattedLine& line, std::string_view heade
        {std::pair{&f.first, &line.firstField}, std::pair{&f.second, &line.secondField},
         std::pair{&f.zoneColumn, &line.zoneField}, std::pair{&f.hemisphereColumn, &line.hemisphereField},
         std::pair{&f.latHemisphereColumn, &line.latHemisphereField},
-        std::pair{&f.lonHemisphereColumn, &line.lonHemisphereField}, std::pair{&f.pairColumn, &line.pairField}}) {
+        std::pair{&f.lonHemisphereColumn, &line.lonHemisphereField}, std::pair{&f.pairColumn, &line.pairField},
+        std::pair{&f.mgrsColumn, &line.pairField}}) {
     if (column->set() && !ResolveColumn(*column, header, syntax, *field)) return *column;
   }
   return std::nullopt;

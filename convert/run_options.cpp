@@ -58,6 +58,10 @@ std::vector<RunOption> TableFor(Direction direction) {
     text("zone-column", &R::zoneColumn,
          "Each record's zone is in this field (number or header name): 33, 33N, 33 S or a band letter (33U)");
     text("hemisphere-column", &R::hemisphereColumn, "Each record's hemisphere is in this field: N, S, North or South");
+    text("mgrs-column", &R::mgrsColumn,
+         "This field (number or header name) holds MGRS references (33UUU9177920072), replaced by longitude and "
+         "latitude; zone, band and square come from the reference (no --zone)");
+    flag("mgrs-centre", &R::mgrsCentre, "A reference of fewer digits stands for its square's centre, not its corner");
   }
   // The file format: each setting independent, unset the original reading.
   text("delimiter", &R::delimiter, "Between fields: ',' (the default), ';', tab, '|' or blank (runs of spaces and tabs)");
@@ -318,6 +322,19 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
       if (auto wrong = ReadColumn(*text, run.header, *column)) return Fail(std::move(*wrong));
     }
   } else {
+    if (!run.mgrsColumn.empty()) {
+      if (run.zone || !run.zoneColumn.empty() || run.south || !run.hemisphereColumn.empty()) {
+        return Fail("--mgrs-column takes zone and hemisphere from each reference: not with --zone, --zone-column, "
+                    "--hemisphere-column or --south");
+      }
+      if (!run.first.empty() || run.lead || run.swapped) {
+        return Fail("--mgrs-column does not combine with --easting/--northing, --lead, --north-first");
+      }
+      if (auto wrong = ReadColumn(run.mgrsColumn, run.header, f.mgrsColumn)) return Fail(std::move(*wrong));
+      f.mgrsCentre = run.mgrsCentre;
+      return f;
+    }
+    if (run.mgrsCentre) return Fail("--mgrs-centre needs --mgrs-column");
     if (!run.zoneColumn.empty() && run.zone) return Fail("give --zone or --zone-column, not both");
     if (run.zoneColumn.empty() && !run.zone) return Fail("--zone (or --zone-column) is required");
     if ((!run.zoneColumn.empty() || !run.hemisphereColumn.empty()) && run.first.empty()) {

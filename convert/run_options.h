@@ -37,6 +37,8 @@ struct RunOptions {
   // both directions' grid convergence and point scale.
   bool mgrs = false, convergence = false, scale = false;
   std::string mgrsDigits;
+  std::string mgrsColumn;  // to-geo: a field of MGRS references
+  bool mgrsCentre = false;
   bool detect = false;  // the format found in the file's start, the options given winning
   Direction direction = Direction::ToUtm;
 };

@@ -358,6 +358,11 @@ TEST(Cli, FileFormatSettings) {
       {"the factors of a UTM file, at the converted point",
        {"to-geo", "--zone", "33", "--convergence"},
        "391779.259,5820072.159\n", ", 13.405, 52.52,-1.265859406,\r\n", {}},
+      {"a field of MGRS references replaced by longitude and latitude, zone and hemisphere their own",
+       {"to-geo", "--quotes", "--header", "--mgrs-column", "ref", "--bad-lines", "empty"},
+       "id,ref,h\n1,33UUU9177920072,34\n2,\"56hlh 34368 50948\",5\n3,33UIU,1\n",
+       "id,longitude,latitude,h\r\n1,13.4049962,52.5199985,34\r\n2,151.2092931,-33.868803,5\r\n3,,,1\r\n",
+       {{4, "not-a-number"}}},
       {"skipped records and comments anywhere, numbered with every line",
        {"to-utm", "--skip", "1", "--comment", "#", "--header"},
        "title\n# note\nlon,lat\n105,0\n  # more\nabc,0\n",
@@ -513,6 +518,11 @@ TEST(Cli, FileFormatUsageErrors) {
       {"to-utm", "--skip", "-1", "a.csv"},
       {"to-utm", "--mgrs", "--mgrs-digits", "6", "a.csv"},
       {"to-utm", "--mgrs-digits", "3", "a.csv"},                // needs --mgrs
+      {"to-geo", "--mgrs-column", "1", "--zone", "33", "a.csv"},  // the zone is the reference's
+      {"to-geo", "--mgrs-column", "1", "--south", "a.csv"},
+      {"to-geo", "--zone", "33", "--mgrs-centre", "a.csv"},     // needs --mgrs-column
+      {"point", "to-geo", "--mgrs", "33UUU", "--zone", "33"},
+      {"point", "to-geo", "500000"},
       {"point", "to-utm", "--mgrs", "--mgrs-digits", "0", "1", "2"},
       {"point", "to-utm", "--form", "dms-fields", "1", "2"},
   };
@@ -533,6 +543,13 @@ TEST(Cli, FileFormatUsageErrors) {
   EXPECT_EQ(ran.out, "33,391779.2593,5820072.1589,North,33UUU9177920072,-1.265859403,0.9997437587\n");
   ran = RunCli(dir.path(), {"point", "to-geo", "--zone", "33", "--scale", "391779.259", "5820072.159"});
   EXPECT_EQ(ran.out, " 13.405, 52.52,0.9997437587\n");
+  // A reference instead of easting, northing and zone: its corner, or its centre.
+  ran = RunCli(dir.path(), {"point", "to-geo", "--mgrs", "33UUU9177920072"});
+  EXPECT_EQ(ran.out, " 13.4049962, 52.5199985\n");
+  ran = RunCli(dir.path(), {"point", "to-geo", "--mgrs", "33uuu 917 200", "--mgrs-centre"});
+  EXPECT_EQ(ran.out, " 13.4045762, 52.5197951\n");
+  ran = RunCli(dir.path(), {"point", "to-geo", "--mgrs", "33UIU"});
+  EXPECT_EQ(ran.status, 1);
 }
 
 TEST(Cli, ZonesAsSurveyorsUseThem) {
