@@ -428,7 +428,8 @@ Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const I
   RunFormat r = RunFormatFor(line);
   r.header = [line](std::string_view h, bool rename) { return line.Header(h, rename); };
   if (f.badLines == BadLines::Stop) {
-    r.stopKinds = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms) | Bit(FindingKind::UnclosedQuote);
+    r.stopKinds = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms) | Bit(FindingKind::NotMgrs) |
+                  Bit(FindingKind::UnclosedQuote);
   }
   if (f.outOfRange == BadLines::Stop) {
     r.stopsOutOfRange = [line](std::string_view record) { return line.OutOfRange(record); };

@@ -20,7 +20,7 @@ namespace {
 using namespace tarvola::geodesy;
 using namespace tarvola::textformat;
 
-constexpr KindSet kUnreadable = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms);
+constexpr KindSet kUnreadable = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms) | Bit(FindingKind::NotMgrs);
 
 // What --out-of-range acts on in a record's checks: a longitude or latitude
 // beyond the globe (to-utm), a zone field that holds no zone (to-geo).
@@ -337,7 +337,7 @@ GridValues ReadGrid(const Reader& reader, const Coordinates& c) {
     const auto p = ReadMgrs(c.a[0], f.format.mgrsCentre);
     if (!p) {
       g.x = g.y = g.latDeg = g.lonDeg = std::nan("");
-      g.check.add(FindingKind::NotANumber, S::Easting, g.x);
+      g.check.add(FindingKind::NotMgrs, S::MgrsReference, g.x);
       return g;
     }
     g.x = p->easting;
@@ -694,6 +694,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
       [&](FindingSubject s) -> std::string_view {
         switch (s) {
           case FindingSubject::Easting:
+          case FindingSubject::MgrsReference:
             return aText();
           case FindingSubject::Northing:
             return bText();
@@ -885,7 +886,7 @@ std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, 
         out.append(record);
         out.append(format.lineEnd());
       } else if (const KindSet kinds = ConvertRecord(reader, record, out)) {
-        flags.push_back(LineFlag{(static_cast<std::uint64_t>(record.data() - block.data()) << 8) | kinds});
+        flags.push_back(LineFlag{(static_cast<std::uint64_t>(record.data() - block.data()) << 16) | kinds});
       }
     });
   }
@@ -900,7 +901,7 @@ std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, 
       out.append(record);
       out.append(format.lineEnd());
     } else if (const KindSet kinds = ConvertRecord(reader, record, out)) {
-      flags.push_back(LineFlag{(static_cast<std::uint64_t>(at) << 8) | kinds});
+      flags.push_back(LineFlag{(static_cast<std::uint64_t>(at) << 16) | kinds});
     }
     at = end.next;
   }

@@ -13,7 +13,7 @@
 
 namespace tarvola::convert {
 
-using KindSet = std::uint8_t;
+using KindSet = std::uint16_t;
 
 // Counted by the to-utm formats, per thread, while a block converts: points
 // south of the equator written without a hemisphere (their northings carry
@@ -24,8 +24,8 @@ constexpr KindSet Bit(FindingKind k) { return static_cast<KindSet>(1u << static_
 // A flagged record of a block: its offset in the block and its kinds, packed.
 struct LineFlag {
   std::uint64_t packed;
-  std::uint64_t offset() const { return packed >> 8; }
-  KindSet kinds() const { return static_cast<KindSet>(packed & 0xFF); }
+  std::uint64_t offset() const { return packed >> 16; }
+  KindSet kinds() const { return static_cast<KindSet>(packed & 0xFFFF); }
 };
 
 // The limits of the UTM grid, shared by the full checks below and the fast

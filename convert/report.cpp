@@ -20,6 +20,8 @@ std::string_view KindWord(FindingKind kind) {
       return "header-is-data";
     case FindingKind::UnclosedQuote:
       return "unclosed-quote";
+    case FindingKind::NotMgrs:
+      return "not-mgrs";
   }
   return "unknown";
 }

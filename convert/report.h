@@ -20,8 +20,9 @@ enum class FindingKind : std::uint8_t {
   OutsideUtm,        // outside the grid's band, zones or ranges
   HeaderIsData,      // the header line reads as a clean record
   UnclosedQuote,     // a quoted field never closes: the record runs to the end of the file
+  NotMgrs,           // a field of MGRS references holds one that does not exist
 };
-inline constexpr std::size_t kFindingKinds = 8;
+inline constexpr std::size_t kFindingKinds = 9;
 
 // The fixed word of a kind: "short-line", "not-a-number", ...
 std::string_view KindWord(FindingKind kind);
@@ -39,6 +40,7 @@ enum class FindingSubject : std::uint8_t {
   ZoneField,          // a record's zone field (a zone column)
   HemisphereField,    // a record's hemisphere field
   LatitudeBand,       // the latitude a UTM record converts to, against its zone field's band letter
+  MgrsReference,      // a record's MGRS reference field
 };
 
 struct Finding {

@@ -114,6 +114,7 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
         case FindingSubject::LatitudeBand:
           return {false, TARVOLA_TR_NOOP("the point converts to latitude %3, outside the band of its zone %2")};
         case FindingSubject::HemisphereField:
+        case FindingSubject::MgrsReference:
         case FindingSubject::Line:
           break;
       }
@@ -123,6 +124,9 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
     case FindingKind::UnclosedQuote:
       return {false, TARVOLA_TR_NOOP("a quoted field never closes, so the record runs to the end of the file and "
                                      "is copied as read: %2")};
+    case FindingKind::NotMgrs:
+      return {true, TARVOLA_TR_NOOP("does not exist (a zone from 1 to 60, a band letter, square letters its zone "
+                                    "has, an even number of digits, a square its band reaches)")};
   }
   return {false, TARVOLA_TR_NOOP("needs a look")};
 }
@@ -149,6 +153,8 @@ const char* SubjectText(FindingSubject s) {
       return TARVOLA_TR_NOOP("hemisphere");
     case FindingSubject::LatitudeBand:
       return TARVOLA_TR_NOOP("latitude band");
+    case FindingSubject::MgrsReference:
+      return TARVOLA_TR_NOOP("MGRS reference");
     case FindingSubject::Line:
       break;
   }
@@ -173,6 +179,8 @@ const char* KindText(FindingKind kind) {
       return TARVOLA_TR_NOOP("header that reads as a point");
     case FindingKind::UnclosedQuote:
       return TARVOLA_TR_NOOP("unclosed quote");
+    case FindingKind::NotMgrs:
+      return TARVOLA_TR_NOOP("not an MGRS reference");
   }
   return "";
 }

@@ -40,6 +40,7 @@ class Finding(enum.IntFlag):
     OUTSIDE_UTM: int
     HEADER_IS_DATA: int
     UNCLOSED_QUOTE: int
+    NOT_MGRS: int
 
 class TarvolaError(RuntimeError):
     kind: Optional[str]

@@ -362,7 +362,7 @@ TEST(Cli, FileFormatSettings) {
        {"to-geo", "--quotes", "--header", "--mgrs-column", "ref", "--bad-lines", "empty"},
        "id,ref,h\n1,33UUU9177920072,34\n2,\"56hlh 34368 50948\",5\n3,33UIU,1\n",
        "id,longitude,latitude,h\r\n1,13.4049962,52.5199985,34\r\n2,151.2092931,-33.868803,5\r\n3,,,1\r\n",
-       {{4, "not-a-number"}}},
+       {{4, "not-mgrs"}}},
       {"skipped records and comments anywhere, numbered with every line",
        {"to-utm", "--skip", "1", "--comment", "#", "--header"},
        "title\n# note\nlon,lat\n105,0\n  # more\nabc,0\n",
