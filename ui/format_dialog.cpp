@@ -194,6 +194,11 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   hemisphereField_ = new QCheckBox(tr("Write the hemis&phere (N/S) after the zone"));
   zoneColumn_ = new QLineEdit;
   hemisphereColumn_ = new QLineEdit;
+  mgrs_ = new QCheckBox(tr("Write the M&GRS reference after the zone"));
+  mgrsColumn_ = new QLineEdit;
+  mgrsColumn_->setPlaceholderText(tr("a field of MGRS references: its number or header name"));
+  convergence_ = new QCheckBox(tr("Write the grid con&vergence (degrees)"));
+  scale_ = new QCheckBox(tr("Write the point scale factor (&y)"));
 
   auto* form = new QFormLayout;
   form->addRow(tr("&Direction"), named(direction_, "Direction", tr("Direction")));
@@ -218,6 +223,10 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
   form->addRow(QString(), named(hemisphereField_, "HemisphereField", hemisphereField_->text()));
   form->addRow(tr("Zone f&ield (to geographic)"), named(zoneColumn_, "ZoneColumn", tr("Zone field")));
   form->addRow(tr("Hemi&sphere field"), named(hemisphereColumn_, "HemisphereColumn", tr("Hemisphere field")));
+  form->addRow(QString(), named(mgrs_, "Mgrs", mgrs_->text()));
+  form->addRow(tr("MGRS field (to geographic, &u)"), named(mgrsColumn_, "MgrsColumn", tr("MGRS field")));
+  form->addRow(QString(), named(convergence_, "Convergence", convergence_->text()));
+  form->addRow(QString(), named(scale_, "Scale", scale_->text()));
 
   auto* detectButton = new QPushButton(tr("Detec&t"));
   detectButton->setObjectName("Detect");
@@ -279,10 +288,10 @@ FormatDialog::FormatDialog(const QString& shownPath, FileStart start, const Held
     connect(c, &QComboBox::currentIndexChanged, this, &FormatDialog::updatePreview);
   }
   for (QCheckBox* c : {quotes_, decimalComma_, header_, westPositive_, wrapLongitude_, utf8_, exceptions_,
-                       hemisphereField_}) {
+                       hemisphereField_, mgrs_, convergence_, scale_}) {
     connect(c, &QCheckBox::toggled, this, &FormatDialog::updatePreview);
   }
-  for (QLineEdit* e : {comment_, first_, second_, zone_, zoneColumn_, hemisphereColumn_}) {
+  for (QLineEdit* e : {comment_, first_, second_, zone_, zoneColumn_, hemisphereColumn_, mgrsColumn_}) {
     connect(e, &QLineEdit::textChanged, this, &FormatDialog::updatePreview);
   }
   connect(skip_, &QSpinBox::valueChanged, this, &FormatDialog::updatePreview);
@@ -327,7 +336,13 @@ HeldFormat FormatDialog::held() const {
     f.pairColumn = unboxed_.pairColumn;
     f.pairLonFirst = unboxed_.pairLonFirst;
   }
-  f.outOfRange = unboxed_.outOfRange;
+  const bool toUtm = h.direction == convert::Direction::ToUtm;
+  f.mgrs = toUtm && mgrs_->isChecked();
+  if (!toUtm && !f.first.set() && !mgrsColumn_->text().trimmed().isEmpty()) {
+    f.mgrsColumn = ColumnOf(mgrsColumn_->text(), utf8Text_);
+  }
+  f.convergence = convergence_->isChecked();
+  f.scale = scale_->isChecked();
   return h;
 }
 
@@ -358,6 +373,10 @@ void FormatDialog::setHeld(const HeldFormat& h) {
   hemisphereField_->setChecked(f.hemisphereField);
   zoneColumn_->setText(f.zoneColumn.set() ? ColumnText(f.zoneColumn, utf8Text_) : QString());
   hemisphereColumn_->setText(f.hemisphereColumn.set() ? ColumnText(f.hemisphereColumn, utf8Text_) : QString());
+  mgrs_->setChecked(f.mgrs);
+  mgrsColumn_->setText(f.mgrsColumn.set() ? ColumnText(f.mgrsColumn, utf8Text_) : QString());
+  convergence_->setChecked(f.convergence);
+  scale_->setChecked(f.scale);
   updating_ = false;
   updatePreview();
 }
@@ -458,7 +477,7 @@ void FormatDialog::updatePreview() {
   const std::string_view header = start.header.value_or(std::string_view());
   // What the command line would refuse, in its words: OK waits until fixed.
   QString problem = BoxesRefused();
-  if (problem.isEmpty() && h.format.first.set()) {
+  if (problem.isEmpty() && h.format.columns()) {
     if (const auto missing = convert::ResolveColumns(line, header)) {
       problem = tr("The header has no field named %1.").arg(FromFile(missing->name, utf8Text_));
     }
@@ -595,11 +614,16 @@ QString FormatDialog::BoxesRefused() const {
   if (run.direction == convert::Direction::ToUtm) {
     run.forcedZone = ToFile(zone_->text().trimmed(), utf8Text_);
     run.exceptions = exceptions_->isChecked() && run.forcedZone.empty();
+    run.mgrs = mgrs_->isChecked();
   } else {
     run.zoneColumn = ToFile(zoneColumn_->text().trimmed(), utf8Text_);
     run.hemisphereColumn = ToFile(hemisphereColumn_->text().trimmed(), utf8Text_);
-    if (run.zoneColumn.empty()) run.zone = "33";  // the window's zone box, checked by the run
+    run.mgrsColumn = ToFile(mgrsColumn_->text().trimmed(), utf8Text_);
+    // The window's zone box, checked by the run; a reference has its own.
+    if (run.zoneColumn.empty() && run.mgrsColumn.empty()) run.zone = "33";
   }
+  run.convergence = convergence_->isChecked();
+  run.scale = scale_->isChecked();
   if (const auto wrong = convert::CheckRunOptions(run)) {
     return tr("Not taken: %1.").arg(QString::fromStdString(*wrong));
   }

@@ -107,6 +107,10 @@ class FormatDialog : public QDialog {
   QCheckBox* hemisphereField_;
   QLineEdit* zoneColumn_;
   QLineEdit* hemisphereColumn_;
+  QCheckBox* mgrs_;
+  QLineEdit* mgrsColumn_;
+  QCheckBox* convergence_;
+  QCheckBox* scale_;
   QLabel* note_;
   QTableWidget* preview_;
   bool updating_ = false;

@@ -690,6 +690,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(preview->rowCount(), 2);
     dialog->findChild<QCheckBox*>("Quotes")->setChecked(false);
     writeFile(tmp.filePath(longName), "Nr;Lon;Lat\r\n1;13.405;52.52\r\n");
+    // The written fields the dialog adds: the MGRS reference and the scale.
+    dialog->findChild<QCheckBox*>("Mgrs")->setChecked(true);
+    dialog->findChild<QCheckBox*>("Scale")->setChecked(true);
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     QTRY_VERIFY(!dialog->isVisible());
 
@@ -701,7 +704,8 @@ class MainWindowTest : public QObject {
     takeBox("RunReport");
     QFile out(tmp.filePath(QString(120, 'p') + "_UTM.csv"));
     QVERIFY(out.open(QIODevice::ReadOnly));
-    QCOMPARE(out.readAll(), QByteArray("zone;Nr;easting;northing\r\n33;1;391779.259;5820072.159\r\n"));
+    QCOMPARE(out.readAll(), QByteArray("zone;mgrs;Nr;easting;northing;scale\r\n"
+                                       "33;33UUU9177920072;1;391779.259;5820072.159;0.9997437587\r\n"));
     // Dropped: the window as laid out again.
     emit foot->linkActivated("drop");
     for (const char* box : overridden) QVERIFY2(find<QCheckBox>(box)->isEnabled(), box);
