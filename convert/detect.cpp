@@ -15,6 +15,7 @@
 #include "convert/formatted_line.h"
 #include "convert/record_syntax.h"
 #include "geodesy/constants.h"
+#include "geodesy/mgrs.h"
 #include "textformat/angle_forms.h"
 #include "textformat/number_text.h"
 
@@ -874,12 +875,35 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     }
     return g;
   };
+  // A field of MGRS references (by its values; a header named mgrs, utmref
+  // or grid ref first): read to geographic, the zone each reference's own.
+  auto mgrsField = [&]() -> std::optional<DetectedFormat> {
+    if (fieldsGiven) return std::nullopt;
+    auto fit = [&](std::size_t c) {
+      std::size_t n = 0;
+      for (const Row& r : data) n += c < r.size() && geodesy::ReadMgrs(r[c], false).has_value();
+      return n;
+    };
+    std::optional<std::size_t> col = findName([](std::string_view n) {
+      return n == "mgrs" || n == "utmref" || n == "gridref" || n == "grid_ref" || n == "mgrs_ref";
+    });
+    if (col && fit(*col) < enough) col.reset();
+    for (std::size_t c = 0; c < width && !col; ++c) {
+      if (fit(c) >= enough) col = c;
+    }
+    if (!col) return std::nullopt;
+    DetectedFormat g = f;
+    g.direction = Direction::ToGeo;
+    g.format.mgrsColumn = columnOf(*col);
+    return g;
+  };
   std::optional<DetectedFormat> found;
   if (!direction || *direction == Direction::ToUtm) found = geo();
   if (!found && (!direction || *direction == Direction::ToGeo)) {
     d.other.reset();
     found = grid();
   }
+  if (!found && (!direction || *direction == Direction::ToGeo)) found = mgrsField();
   if (!found) {
     d.why = northernRefused ? "northings beyond the northern hemisphere's range, and nothing in the file says which "
                               "points are southern: give --south or --hemisphere-column"
@@ -994,6 +1018,7 @@ std::string OptionsLine(const DetectedFormat& dt) {
   column("--lat-hemisphere-column", f.latHemisphereColumn);
   column("--lon-hemisphere-column", f.lonHemisphereColumn);
   column("--pair-column", f.pairColumn);
+  column("--mgrs-column", f.mgrsColumn);
   if (f.pairLonFirst) out += " --pair-order lon-lat";
   if (dt.statedZone) out += " --zone " + std::to_string(dt.statedZone) + (dt.statedSouth ? " --south" : "");
   column("--hemisphere-column", f.hemisphereColumn);

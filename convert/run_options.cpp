@@ -370,6 +370,11 @@ void ApplyDetected(RunOptions& run, const DetectedFormat& d) {
   if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty() && f.zoneColumn.set()) {
     run.zoneColumn = text(f.zoneColumn);
   }
+  // A field of MGRS references: the reference gives zone and hemisphere.
+  if (run.direction == Direction::ToGeo && run.mgrsColumn.empty() && f.mgrsColumn.set() && !run.zone &&
+      run.zoneColumn.empty() && run.first.empty()) {
+    run.mgrsColumn = text(f.mgrsColumn);
+  }
   if (run.direction == Direction::ToGeo && !run.zone && run.zoneColumn.empty() && d.statedZone) {
     run.zone = std::to_string(d.statedZone);
     run.south = run.south || d.statedSouth;

@@ -687,6 +687,15 @@ TEST(Cli, DetectAndConvertWithWhatWasDetected) {
   EXPECT_NE(ran.out.find("--comment '%' --skip 2 --header"), std::string::npos) << ran.out;
   EXPECT_NE(ran.out.find("\n  48.2 | 16.3  ->  longitude 16.3, latitude 48.2\n  48.3 | 16.4  ->"), std::string::npos)
       << ran.out;
+  // A field of MGRS references, by its header's name or its values.
+  WriteFileBytes(dir / "refs.csv", "id,MGRS,h\n1,33UUU9177920072,34\n2,56HLH3436850948,5\n");
+  ran = RunCli(dir.path(), {"detect", "refs.csv"});
+  EXPECT_NE(ran.out.find("refs.csv: to-geo --header --mgrs-column 'MGRS'"), std::string::npos) << ran.out;
+  ran = RunCli(dir.path(), {"to-geo", "--detect", "-o", "-", "refs.csv"});
+  EXPECT_EQ(ran.out, "id,longitude,latitude,h\r\n1,13.4049962,52.5199985,34\r\n2,151.2092931,-33.868803,5\r\n");
+  WriteFileBytes(dir / "refs2.csv", "a;33UUU9177920072\nb;56HLH3436850948\n");
+  ran = RunCli(dir.path(), {"detect", "refs2.csv"});
+  EXPECT_NE(ran.out.find("refs2.csv: to-geo --delimiter ';' --mgrs-column 2"), std::string::npos) << ran.out;
   // --detect converts a file, and standard input with the bytes detection read.
   ran = RunCli(dir.path(), {"to-utm", "--detect", "semi.csv"});
   EXPECT_EQ(ran.status, 0) << ran.err;
