@@ -16,6 +16,10 @@ printf 'Nr;Name;Lat;Lon\r\n1;Dom;50,941278;6,958281\r\n' > punkte.csv
 printf '4453.5141N 06840.2381W 12.5\n' > gps.txt
 printf '%% WGS84 UTM 22S\nID X Y Z\nG1 677934.12 7162421.55 905.1\n' > grid.txt
 printf '"name","lon","lat"\r\n"P 12, Nord",13.405,52.52\r\n' > names.csv
+printf '1,"40.070985, -74.933689"\r\n' > pairs.csv
+printf '1,4003.9062,N,10512.5757,W\r\n' > hemi.csv
+printf '$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n$GPGGA,123520,4807.040,N,01131.002,E,1,08,0.9,545.4,M,46.9,M,,*42\r\n' > track.nmea
+printf 'id,ref\r\n1,33UUU9177920072\r\n' > refs.csv
 failed=0
 ran=0
 run() {  # run LINE: the example as written, with the program's path
