@@ -46,12 +46,15 @@ GridFactors GridFactorsAt(double phi, double lambda, double lambda0) {
   const double t = std::sinh(std::atanh(sinPhi) - s.e * std::atanh(s.e * sinPhi));
   const double sinL = std::sin(l), cosL = std::cos(l);
   const double root = std::sqrt(1.0 + t * t);
-  const double xi = std::atan2(t, cosL);
-  const double eta = std::atanh(sinL / root);
-  // The multiple angles 2j xi and 2j eta by the angle-sum recurrences, from
-  // one sin/cos and one sinh/cosh each.
-  const double c2 = std::cos(2.0 * xi), s2 = std::sin(2.0 * xi);
-  const double ch2 = std::cosh(2.0 * eta), sh2 = std::sinh(2.0 * eta);
+  // xi' = atan2(t, cos l) and eta' = atanh(sin l / root) enter only through
+  // the sines and cosines of their doubles: taken algebraically from t and l
+  // (tan xi' = t / cos l, tanh eta' = sin l / root), then the multiple angles
+  // 2j xi', 2j eta' by the angle-sum recurrences.
+  const double h = std::sqrt(t * t + cosL * cosL);
+  const double cx = cosL / h, sx = t / h;
+  const double c2 = cx * cx - sx * sx, s2 = 2.0 * sx * cx;
+  const double u = sinL / root, u2 = 1.0 - u * u;
+  const double ch2 = (1.0 + u * u) / u2, sh2 = 2.0 * u / u2;
   double cj = c2, sj = s2, chj = ch2, shj = sh2;
   double sigma = 1.0, tau = 0.0;
   for (int j = 1; j <= 6; ++j) {

@@ -53,6 +53,15 @@ TEST(Mgrs, ReferencesAndFactorsAgreeWithThePeer) {
     ++rows;
     ExpectSameReference(OurReference(lat, lon, 5), m5, 5, line);
     ExpectSameReference(OurReference(lat, lon, 3), m3, 3, line);
+    // Every precision truncates the metre reference: its first digits of each half.
+    const std::string metre = OurReference(lat, lon, 5);
+    const std::size_t letters = metre.size() - 10;
+    for (int d = 1; d <= 5; ++d) {
+      const std::size_t n = static_cast<std::size_t>(d);
+      EXPECT_EQ(OurReference(lat, lon, d), metre.substr(0, letters) + metre.substr(letters, n) +
+                                               metre.substr(letters + 5, n))
+          << line << " at " << d;
+    }
     const double zone = UTMZoneWithExceptions(lat, lon);
     const GridFactors g = GridFactorsAt(DegToRad(lat), DegToRad(lon), UTMCentralMeridian(zone));
     EXPECT_NEAR(g.convergenceDeg, gamma, 1.5e-9) << line;
