@@ -124,6 +124,27 @@ bool Parallel(std::size_t n, unsigned threads, Body body) {
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 using Bools = py::array_t<bool, py::array::c_style | py::array::forcecast>;
+// Inputs read where they lie: one-dimensional float64 (or bool) arrays of any
+// stride, a broadcast scalar's stride 0 included, so nothing is copied.
+using InDoubles = py::array_t<double, 0>;
+using InBools = py::array_t<bool, 0>;
+
+template <typename T>
+class Strided {
+ public:
+  explicit Strided(const py::array_t<T, 0>& a)
+      : data_(a.data()), step_(a.ndim() == 1 ? a.strides(0) / static_cast<py::ssize_t>(sizeof(T)) : 1) {
+    if (a.ndim() > 1) throw py::value_error("the engine takes one-dimensional arrays");
+    if (a.ndim() == 1 && a.strides(0) % static_cast<py::ssize_t>(sizeof(T)) != 0) {
+      throw py::value_error("arrays of unaligned strides are not taken");
+    }
+  }
+  T operator[](std::size_t i) const { return data_[static_cast<py::ssize_t>(i) * step_]; }
+
+ private:
+  const T* data_;
+  py::ssize_t step_;
+};
 
 void SameSizes(std::initializer_list<std::pair<const char*, py::ssize_t>> sizes) {
   const auto& [first, n] = *sizes.begin();
@@ -135,7 +156,7 @@ void SameSizes(std::initializer_list<std::pair<const char*, py::ssize_t>> sizes)
   }
 }
 
-py::tuple GeoToUtm(Doubles lon, Doubles lat, int zone, bool exceptions, unsigned threads) {
+py::tuple GeoToUtm(InDoubles lon, InDoubles lat, int zone, bool exceptions, unsigned threads) {
   SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
   if (zone != 0 && (zone < geodesy::FirstZone || zone > geodesy::LastZone)) {
     throw py::value_error("zone is a whole number from 1 to 60");
@@ -144,8 +165,8 @@ py::tuple GeoToUtm(Doubles lon, Doubles lat, int zone, bool exceptions, unsigned
   py::array_t<std::int16_t> zones(n);
   Doubles easting(n), northing(n);
   py::array_t<bool> south(n);
-  const double* lo = lon.data();
-  const double* la = lat.data();
+  const Strided<double> lo(lon);
+  const Strided<double> la(lat);
   std::int16_t* z = zones.mutable_data();
   double* x = easting.mutable_data();
   double* y = northing.mutable_data();
@@ -178,15 +199,15 @@ py::tuple GeoToUtm(Doubles lon, Doubles lat, int zone, bool exceptions, unsigned
   return py::make_tuple(zones, easting, northing, south);
 }
 
-py::tuple UtmToGeo(Doubles easting, Doubles northing, Doubles zone, Bools south, unsigned threads) {
+py::tuple UtmToGeo(InDoubles easting, InDoubles northing, InDoubles zone, InBools south, unsigned threads) {
   SameSizes({{"easting", easting.size()}, {"northing", northing.size()}, {"zone", zone.size()},
              {"south", south.size()}});
   const std::size_t n = static_cast<std::size_t>(easting.size());
   Doubles lon(n), lat(n);
-  const double* x = easting.data();
-  const double* y = northing.data();
-  const double* z = zone.data();
-  const bool* s = south.data();
+  const Strided<double> x(easting);
+  const Strided<double> y(northing);
+  const Strided<double> z(zone);
+  const Strided<bool> s(south);
   double* lo = lon.mutable_data();
   double* la = lat.mutable_data();
   // A zone is a whole number from 1 to 60, or NaN (no zone: NaN results).
@@ -216,12 +237,12 @@ py::tuple UtmToGeo(Doubles easting, Doubles northing, Doubles zone, Bools south,
 }
 
 // Finding bit masks per point, bit k for FINDING_KINDS[k].
-py::array_t<std::uint8_t> CheckGeo(Doubles lon, Doubles lat, unsigned threads) {
+py::array_t<std::uint8_t> CheckGeo(InDoubles lon, InDoubles lat, unsigned threads) {
   SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
   const std::size_t n = static_cast<std::size_t>(lon.size());
   py::array_t<std::uint8_t> out(n);
-  const double* lo = lon.data();
-  const double* la = lat.data();
+  const Strided<double> lo(lon);
+  const Strided<double> la(lat);
   std::uint8_t* m = out.mutable_data();
   bool done = false;
   {
@@ -239,15 +260,15 @@ py::array_t<std::uint8_t> CheckGeo(Doubles lon, Doubles lat, unsigned threads) {
   return out;
 }
 
-py::array_t<std::uint8_t> CheckUtm(Doubles easting, Doubles northing, Doubles zone, Bools south, unsigned threads) {
+py::array_t<std::uint8_t> CheckUtm(InDoubles easting, InDoubles northing, InDoubles zone, InBools south, unsigned threads) {
   SameSizes({{"easting", easting.size()}, {"northing", northing.size()}, {"zone", zone.size()},
              {"south", south.size()}});
   const std::size_t n = static_cast<std::size_t>(easting.size());
   py::array_t<std::uint8_t> out(n);
-  const double* x = easting.data();
-  const double* y = northing.data();
-  const double* z = zone.data();
-  const bool* s = south.data();
+  const Strided<double> x(easting);
+  const Strided<double> y(northing);
+  const Strided<double> z(zone);
+  const Strided<bool> s(south);
   std::uint8_t* m = out.mutable_data();
   bool done = false;
   {
@@ -290,12 +311,12 @@ std::string PythonSpelling(std::string_view m) {
 // MGRS references of points, in each point's zone (forced, exception or
 // own), from its easting and northing as a file writes them; "" outside the
 // UTM band or beyond the globe.
-py::list ToMgrs(Doubles lon, Doubles lat, int digits, int zone, bool exceptions) {
+py::list ToMgrs(InDoubles lon, InDoubles lat, int digits, int zone, bool exceptions) {
   SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
   if (digits < 1 || digits > 5) throw py::value_error("digits is 1 to 5");
   py::list out;
-  const double* lo = lon.data();
-  const double* la = lat.data();
+  const Strided<double> lo(lon);
+  const Strided<double> la(lat);
   for (py::ssize_t i = 0; i < lon.size(); ++i) {
     std::string ref;
     if (std::fabs(lo[i]) <= 180.0 && convert::InUtmBand(la[i])) {
@@ -331,12 +352,12 @@ py::tuple FromMgrs(const std::vector<std::string>& refs, bool centre) {
 }
 
 // Grid convergence (degrees) and point scale of points in their zones.
-py::tuple GridFactorsOf(Doubles lon, Doubles lat, int zone, bool exceptions) {
+py::tuple GridFactorsOf(InDoubles lon, InDoubles lat, int zone, bool exceptions) {
   SameSizes({{"lon", lon.size()}, {"lat", lat.size()}});
   const std::size_t n = static_cast<std::size_t>(lon.size());
   Doubles convergence(n), scale(n);
-  const double* lo = lon.data();
-  const double* la = lat.data();
+  const Strided<double> lo(lon);
+  const Strided<double> la(lat);
   double* c = convergence.mutable_data();
   double* k = scale.mutable_data();
   for (std::size_t i = 0; i < n; ++i) {

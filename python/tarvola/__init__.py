@@ -109,8 +109,14 @@ def _bools(name, value):
 
 
 def _flat(*arrays):
+    """The arrays broadcast to one shape, each one-dimensional for the engine:
+    in one dimension the broadcast views themselves (any stride, a scalar's 0),
+    read where they lie; else flat copies."""
     shaped = np.broadcast_arrays(*arrays)
-    return shaped[0].shape, [np.ascontiguousarray(a).ravel() for a in shaped]
+    shape = shaped[0].shape
+    if len(shape) == 1:
+        return shape, shaped
+    return shape, [np.ascontiguousarray(a).reshape(-1) for a in shaped]
 
 
 def geo_to_utm(lon, lat, *, zone=None, exceptions=False, threads=0, out=None):

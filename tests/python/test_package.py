@@ -62,6 +62,16 @@ def test_out_and_strided_inputs_give_the_bits_of_the_plain_call():
     assert into.easting is out[1]
     geo = tarvola.utm_to_geo(plain.easting, plain.northing, plain.zone, plain.south, out=(np.empty(1000), np.empty(1000)))
     assert geo.lon.tobytes() == tarvola.utm_to_geo(plain.easting, plain.northing, plain.zone, plain.south)[0].tobytes()
+    # A scalar broadcast against a strided array is read where it lies: the
+    # run allocates its results and nothing more.
+    import tracemalloc
+    big = np.full(2_000_000, 500000.0)[::2]
+    tracemalloc.start()
+    lon1, lat1 = tarvola.utm_to_geo(big, 0.0, 33, False)
+    peak = tracemalloc.get_traced_memory()[1]
+    tracemalloc.stop()
+    assert peak < 2.2 * lon1.nbytes, peak
+    assert abs(lon1[0] - 15.0) < 1e-9 and lat1[0] == 0.0
     # The checks on every core and on one give the same masks.
     masks = tarvola.check_geo(lon, lat * 2)
     assert masks.tobytes() == tarvola.check_geo(lon, lat * 2, threads=1).tobytes()
