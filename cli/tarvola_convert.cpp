@@ -29,9 +29,6 @@
 #include "convert/record_syntax.h"
 #include "textformat/number_text.h"
 #include "convert/point.h"
-#include "convert/line_check.h"
-#include "geodesy/geodesy.h"
-#include "geodesy/grid_factors.h"
 #include "geodesy/mgrs.h"
 
 namespace {
@@ -333,26 +330,6 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
   return failed ? kFailed : kWritten;
 }
 
-// The grid convergence and point scale fields a point prints after its own.
-std::string PointFactors(double latDeg, double lonDeg, double zone, bool convergence, bool scale, const char* sep,
-                         bool decimalComma) {
-  std::string out;
-  if (!convergence && !scale) return out;
-  const bool known = std::isfinite(latDeg) && std::isfinite(lonDeg) && convert::IsGridZone(zone);
-  const geodesy::GridFactors f =
-      known ? geodesy::GridFactorsAt(geodesy::DegToRad(latDeg), geodesy::DegToRad(lonDeg), geodesy::UTMCentralMeridian(zone))
-            : geodesy::GridFactors{0, 0};
-  if (convergence) {
-    out += sep;
-    if (known) textformat::AppendFixedDecimals(out, f.convergenceDeg, 9, decimalComma);
-  }
-  if (scale) {
-    out += sep;
-    if (known) textformat::AppendFixedDecimals(out, f.scale, 10, decimalComma);
-  }
-  return out;
-}
-
 // zoneTyped: the point's zone was given (to-geo), not taken from its longitude.
 int PrintFindings(const std::vector<convert::Finding>& findings, bool zoneTyped) {
   for (const convert::Finding& f : findings) {
@@ -517,14 +494,9 @@ int main(int argc, char** argv) {
       return kUsage;
     }
     std::string extra;
-    if (pointMgrs) {
-      // From the easting and northing as a file writes them, so that both agree.
-      extra += sep + geodesy::MgrsReference(static_cast<int>(r.zone), r.latDeg,
-                                            textformat::RoundHalfEven(r.easting, geodesy::FileGridDecimals),
-                                            textformat::RoundHalfEven(r.northing, geodesy::FileGridDecimals),
-                                            pointMgrsDigits[0] - '0');
-    }
-    extra += PointFactors(r.latDeg, r.lonDeg, r.zone, pointConvergence, pointScale, sep, pointDecimalComma);
+    if (pointMgrs) extra += sep + convert::MgrsAsWritten(r.zone, r.latDeg, r.easting, r.northing, pointMgrsDigits[0] - '0');
+    convert::AppendGridFactors(extra, r.latDeg, r.lonDeg, r.zone, pointConvergence, pointScale, sep[0],
+                               pointDecimalComma);
     std::printf("%s%s%s%s%s%s%s%s\n", r.zoneText.c_str(), sep, r.eastingText.c_str(), sep, r.northingText.c_str(), sep,
                 r.hemisphere == convert::Hemisphere::South ? "South" : "North", extra.c_str());
     if (!StandardOutputWritten()) return kFailed;
@@ -562,8 +534,9 @@ int main(int argc, char** argv) {
                    given.c_str());
       return kFailed;
     }
-    const std::string extra = PointFactors(r->latDeg, r->lonDeg, textformat::ParseLeadingNumber(pointZone),
-                                           pointConvergence, pointScale, ",", false);
+    std::string extra;
+    convert::AppendGridFactors(extra, r->latDeg, r->lonDeg, textformat::ParseLeadingNumber(pointZone),
+                               pointConvergence, pointScale, ',', false);
     std::printf("%s,%s%s\n", CodePageToUtf8(r->longitudeText).c_str(), CodePageToUtf8(r->latitudeText).c_str(),
                 extra.c_str());
     if (!StandardOutputWritten()) return kFailed;

@@ -9,7 +9,7 @@
 #include "convert/line_scan.h"
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
-#include "geodesy/grid_factors.h"
+#include "convert/point.h"
 #include "geodesy/mgrs.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
@@ -528,19 +528,12 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
   }
   const bool empty = (unreadable && format.badLines == BadLines::Empty) || (beyond && format.outOfRange == BadLines::Empty);
   // Grid convergence and point scale, after the coordinate written last.
+  // The record's place of A (longitude or easting) among the two written:
+  // the one written last takes the factors after it.
+  const bool aLast = !c.pair && (columns ? c.aBegin > c.bBegin : swapped);
   auto factors = [&](double latDeg, double lonDeg, double zone) {
-    if (!format.convergence && !format.scale) return;
-    const bool known = !empty && std::isfinite(latDeg) && std::isfinite(lonDeg) && IsGridZone(zone);
-    const GridFactors gf = known ? GridFactorsAt(DegToRad(latDeg), DegToRad(lonDeg), UTMCentralMeridian(zone))
-                                 : GridFactors{0, 0};
-    if (format.convergence) {
-      out.push_back(d);
-      if (known) AppendFixedDecimals(out, gf.convergenceDeg, 9, format.decimalComma);
-    }
-    if (format.scale) {
-      out.push_back(d);
-      if (known) AppendFixedDecimals(out, gf.scale, 10, format.decimalComma);
-    }
+    AppendGridFactors(out, empty ? std::nan("") : latDeg, lonDeg, zone, format.convergence, format.scale, d,
+                      format.decimalComma);
   };
   if (toUtm) {
     const GeoRecord& g = geo;
@@ -554,10 +547,7 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
     }
     if (format.mgrs) {
       // From the zone, easting and northing as written beside it.
-      if (!empty && InUtmBand(g.latDeg)) {
-        out += MgrsReference(static_cast<int>(g.zone), g.latDeg, RoundHalfEven(u.xxx, FileGridDecimals),
-                             RoundHalfEven(u.yyy, FileGridDecimals), format.mgrsDigits);
-      }
+      if (!empty) out += MgrsAsWritten(g.zone, g.latDeg, u.xxx, u.yyy, format.mgrsDigits);
       out.push_back(d);
     }
     auto metres = [&](double v) {
@@ -565,15 +555,13 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
       if (!empty) AppendSignedRounded(out, v, FileGridDecimals, false);
       AppendDecimal(out, at, format.decimalComma);
     };
-    // The coordinate written second (by its place in the record) takes the factors after it.
-    const bool eastingLast = c.pair ? false : columns ? c.aBegin > c.bBegin : swapped;
     auto easting = [&] {
       metres(u.xxx);
-      if (eastingLast) factors(g.latDeg, g.lonDeg, g.zone);
+      if (aLast) factors(g.latDeg, g.lonDeg, g.zone);
     };
     auto northing = [&] {
       metres(u.yyy);
-      if (!eastingLast) factors(g.latDeg, g.lonDeg, g.zone);
+      if (!aLast) factors(g.latDeg, g.lonDeg, g.zone);
     };
     if (c.pair) {
       // Easting and northing in the field of both: the run's delimiter between
@@ -608,14 +596,13 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
     }
     AppendDecimal(out, at, format.decimalComma);
   };
-  const bool longitudeLast = columns ? c.aBegin > c.bBegin : swapped;
   auto longitude = [&] {
     angle(g.lonDeg);
-    if (longitudeLast) factors(g.latDeg, g.lonDeg, g.zone);
+    if (aLast) factors(g.latDeg, g.lonDeg, g.zone);
   };
   auto latitude = [&] {
     angle(g.latDeg);
-    if (!longitudeLast) factors(g.latDeg, g.lonDeg, g.zone);
+    if (!aLast) factors(g.latDeg, g.lonDeg, g.zone);
   };
   if (c.mgrs) {
     WriteReplaced(out, record, c, [&] { longitude(); out.push_back(d); }, latitude);

@@ -1,7 +1,11 @@
 #include "convert/point.h"
 
+#include <cmath>
+
 #include "convert/line_check.h"
 #include "geodesy/geodesy.h"
+#include "geodesy/grid_factors.h"
+#include "geodesy/mgrs.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
 
@@ -94,6 +98,28 @@ Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastin
     r.longitudeText = FormatSignedNumber(RoundHalfEven(lonDeg, geodesy::GeoDecimals));
   }
   return r;
+}
+
+std::string MgrsAsWritten(double zone, double latDeg, double easting, double northing, int digits) {
+  if (!InUtmBand(latDeg)) return {};
+  return MgrsReference(static_cast<int>(zone), latDeg, RoundHalfEven(easting, FileGridDecimals),
+                       RoundHalfEven(northing, FileGridDecimals), digits);
+}
+
+void AppendGridFactors(std::string& out, double latDeg, double lonDeg, double zone, bool convergence, bool scale,
+                       char sep, bool decimalComma) {
+  if (!convergence && !scale) return;
+  const bool known = std::isfinite(latDeg) && std::isfinite(lonDeg) && IsGridZone(zone);
+  const GridFactors f = known ? GridFactorsAt(DegToRad(latDeg), DegToRad(lonDeg), UTMCentralMeridian(zone))
+                              : GridFactors{0, 0};
+  if (convergence) {
+    out.push_back(sep);
+    if (known) AppendFixedDecimals(out, f.convergenceDeg, 9, decimalComma);
+  }
+  if (scale) {
+    out.push_back(sep);
+    if (known) AppendFixedDecimals(out, f.scale, 10, decimalComma);
+  }
 }
 
 }  // namespace tarvola::convert

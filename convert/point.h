@@ -60,4 +60,15 @@ Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastin
                                    std::string_view zoneText, bool south, bool dms,
                                    std::string_view decimalSeparator);
 
+// The fields written beside a point's coordinates, the same in files and in
+// the point command.
+// Its MGRS reference (digits 1 to 5), from its easting and northing as a file
+// writes them, so that both always agree; empty outside the UTM band.
+std::string MgrsAsWritten(double zone, double latDeg, double easting, double northing, int digits);
+// Appends the grid convergence (9 decimals) and point scale (10 decimals)
+// fields asked for, each after sep, of a point in zone; the fields stay empty
+// where the point has no finite coordinates or the zone is no grid zone.
+void AppendGridFactors(std::string& out, double latDeg, double lonDeg, double zone, bool convergence, bool scale,
+                       char sep, bool decimalComma);
+
 }  // namespace tarvola::convert

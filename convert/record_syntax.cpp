@@ -239,16 +239,6 @@ std::size_t SplitDelimited(std::string_view r, char delimiter, FieldCut* fields,
 void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& fields, std::size_t most) {
   fields.clear();
   if (most == 0) return;
-  if (!s.quotes && !s.blank()) {
-    const char* const b = r.data();
-    const char* const e = b + r.size();
-    for (const char* p = b;;) {
-      const char* const q = FindByte(p, e, s.delimiter);
-      fields.push_back(Field{static_cast<std::size_t>(p - b), static_cast<std::size_t>(q - b)});
-      if (q == e || fields.size() == most) return;
-      p = q + 1;
-    }
-  }
   std::size_t i = 0;
   if (s.blank()) {
     while (i < r.size() && IsFieldBlank(r[i])) ++i;

@@ -40,6 +40,7 @@
 #include "geodesy/geodesy.h"
 #include "geodesy/grid_factors.h"
 #include "geodesy/mgrs.h"
+#include "convert/point.h"
 #include "textformat/number_text.h"
 
 namespace py = pybind11;
@@ -129,6 +130,12 @@ using Bools = py::array_t<bool, py::array::c_style | py::array::forcecast>;
 using InDoubles = py::array_t<double, 0>;
 using InBools = py::array_t<bool, 0>;
 
+// A point's zone by the arrays' rule: the one given (1 to 60), the
+// exception zones, or its longitude's own.
+double ZoneOf(int zone, bool exceptions, double latDeg, double lonDeg) {
+  return zone > 0 ? zone : exceptions ? geodesy::UTMZoneWithExceptions(latDeg, lonDeg) : geodesy::UTMZoneOfLongitude(lonDeg);
+}
+
 template <typename T>
 class Strided {
  public:
@@ -184,9 +191,7 @@ py::tuple GeoToUtm(InDoubles lon, InDoubles lat, int zone, bool exceptions, unsi
           s[i] = false;
           continue;
         }
-        const double zn = zone > 0 ? zone
-                          : exceptions ? geodesy::UTMZoneWithExceptions(la[i], lo[i])
-                                       : geodesy::UTMZoneOfLongitude(lo[i]);
+        const double zn = ZoneOf(zone, exceptions, la[i], lo[i]);
         const geodesy::UTMXY u = geodesy::LatLonToUTMXY(geodesy::DegToRad(la[i]), geodesy::DegToRad(lo[i]), zn);
         z[i] = static_cast<std::int16_t>(zn);
         x[i] = u.xxx;
@@ -320,12 +325,9 @@ py::list ToMgrs(InDoubles lon, InDoubles lat, int digits, int zone, bool excepti
   for (py::ssize_t i = 0; i < lon.size(); ++i) {
     std::string ref;
     if (std::fabs(lo[i]) <= 180.0 && convert::InUtmBand(la[i])) {
-      const double z = zone > 0 ? zone : exceptions ? geodesy::UTMZoneWithExceptions(la[i], lo[i])
-                                                     : geodesy::UTMZoneOfLongitude(lo[i]);
+      const double z = ZoneOf(zone, exceptions, la[i], lo[i]);
       const geodesy::UTMXY u = geodesy::LatLonToUTMXY(geodesy::DegToRad(la[i]), geodesy::DegToRad(lo[i]), z);
-      ref = geodesy::MgrsReference(static_cast<int>(z), la[i],
-                                   textformat::RoundHalfEven(u.xxx, geodesy::FileGridDecimals),
-                                   textformat::RoundHalfEven(u.yyy, geodesy::FileGridDecimals), digits);
+      ref = convert::MgrsAsWritten(z, la[i], u.xxx, u.yyy, digits);
     }
     out.append(ref);
   }
@@ -365,8 +367,7 @@ py::tuple GridFactorsOf(InDoubles lon, InDoubles lat, int zone, bool exceptions)
       c[i] = k[i] = std::nan("");
       continue;
     }
-    const double z = zone > 0 ? zone : exceptions ? geodesy::UTMZoneWithExceptions(la[i], lo[i])
-                                                   : geodesy::UTMZoneOfLongitude(lo[i]);
+    const double z = ZoneOf(zone, exceptions, la[i], lo[i]);
     const geodesy::GridFactors f = geodesy::GridFactorsAt(geodesy::DegToRad(la[i]), geodesy::DegToRad(lo[i]),
                                                           geodesy::UTMCentralMeridian(std::min(z, 60.0)));
     c[i] = f.convergenceDeg;

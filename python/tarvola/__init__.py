@@ -150,13 +150,9 @@ def geo_to_utm(lon, lat, *, zone=None, exceptions=False, threads=0, out=None):
     >>> int(z[0]), round(float(e[0]), 3), round(float(n[0]), 3), bool(s[0])
     (33, 391779.259, 5820072.159, False)
     """
-    if zone is not None and (isinstance(zone, bool) or not np.isfinite(zone) or int(zone) != zone
-                             or not 1 <= int(zone) <= 60):
-        raise ValueError("zone is a whole number from 1 to 60")
-    if zone is not None and exceptions:
-        raise ValueError("exceptions does not combine with zone")
+    rule = _zone_rule(zone, exceptions)
     shape, (lo, la) = _flat(_floats("lon", lon), _floats("lat", lat))
-    z, e, n, s = _tarvola._geo_to_utm(lo, la, int(zone or 0), bool(exceptions), _threads(threads))
+    z, e, n, s = _tarvola._geo_to_utm(lo, la, rule, bool(exceptions), _threads(threads))
     return _into(out, UTM(z.reshape(shape), e.reshape(shape), n.reshape(shape), s.reshape(shape)))
 
 
