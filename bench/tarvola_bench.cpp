@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/batch.h"
-#include "convert/report_text.h"
-#include "convert/run_options.h"
+#include "convert/run/batch.h"
+#include "convert/report/report_text.h"
+#include "convert/options/run_options.h"
 #include "support/stop_signals.h"
 #include "geodesy/geodesy.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/run_options.h"
+#include "convert/options/run_options.h"
 
 namespace tarvola::cli {
 

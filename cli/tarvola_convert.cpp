@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "convert/report_text.h"
+#include "convert/report/report_text.h"
 #include "cli/file_options.h"
 #include "support/stop_signals.h"
-#include "convert/batch.h"
-#include "convert/detect.h"
-#include "convert/formatted_line.h"
-#include "convert/record_syntax.h"
+#include "convert/run/batch.h"
+#include "convert/detect/detect.h"
+#include "convert/point/formatted_line.h"
+#include "convert/read/record_syntax.h"
 #include "textformat/number_text.h"
-#include "convert/point.h"
+#include "convert/point/point.h"
 #include "geodesy/mgrs.h"
 
 namespace {

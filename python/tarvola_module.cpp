@@ -28,19 +28,19 @@
 #include <thread>
 #include <vector>
 
-#include "convert/batch.h"
-#include "convert/run_options.h"
-#include "convert/formatted_line.h"
-#include "convert/line_scan.h"
-#include "convert/record_syntax.h"
-#include "convert/line_check.h"
-#include "convert/report_text.h"
-#include "convert/wording.h"
+#include "convert/run/batch.h"
+#include "convert/options/run_options.h"
+#include "convert/point/formatted_line.h"
+#include "convert/read/line_scan.h"
+#include "convert/read/record_syntax.h"
+#include "convert/read/line_check.h"
+#include "convert/report/report_text.h"
+#include "convert/report/wording.h"
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
 #include "geodesy/grid_factors.h"
 #include "geodesy/mgrs.h"
-#include "convert/point.h"
+#include "convert/point/point.h"
 #include "textformat/number_text.h"
 
 namespace py = pybind11;

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "convert/batch.h"
+#include "convert/run/batch.h"
 #include "ui/run_report.h"
 
 class QProgressDialog;

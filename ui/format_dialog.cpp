@@ -27,11 +27,11 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/formatted_line.h"
-#include "convert/record_syntax.h"
-#include "convert/run_options.h"
+#include "convert/point/formatted_line.h"
+#include "convert/read/record_syntax.h"
+#include "convert/options/run_options.h"
 #include "geodesy/constants.h"
-#include "convert/report.h"
+#include "convert/model/findings.h"
 #include "textformat/number_text.h"
 #include "ui/box_text.h"
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "convert/detect.h"
-#include "convert/file_format.h"
+#include "convert/detect/detect.h"
+#include "convert/model/file_format.h"
 
 class QCheckBox;
 class QComboBox;

@@ -33,8 +33,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "convert/batch.h"
-#include "convert/point.h"
+#include "convert/run/batch.h"
+#include "convert/point/point.h"
 #include "ui/box_text.h"
 #include "ui/file_browser.h"
 #include "ui/form_layout.h"

@@ -2,7 +2,7 @@
 
 #include "ui/box_text.h"
 
-#include "convert/wording.h"
+#include "convert/report/wording.h"
 
 #include <QCoreApplication>
 #include <QDir>

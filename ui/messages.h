@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "convert/batch.h"
-#include "convert/point.h"
+#include "convert/run/batch.h"
+#include "convert/point/point.h"
 
 namespace tarvola::ui {
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "convert/point.h"
+#include "convert/point/point.h"
 #include "ui/box_text.h"
 #include "ui/messages.h"
 

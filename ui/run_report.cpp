@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "convert/report_text.h"
+#include "convert/report/report_text.h"
 #include "ui/messages.h"
 
 namespace tarvola::ui {

@@ -14,8 +14,8 @@ class QWidget;
 #include <string>
 #include <vector>
 
-#include "convert/output_file.h"
-#include "convert/report.h"
+#include "convert/run/output_file.h"
+#include "convert/model/findings.h"
 
 namespace tarvola::ui {
 

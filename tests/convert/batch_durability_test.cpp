@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/batch.h"
+#include "convert/run/batch.h"
 #include "tests/support/batch_result.h"
 #include "tests/support/faulty_output.h"
 #include "tests/support/golden.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/batch.h"
+#include "convert/run/batch.h"
 #include "tests/support/faulty_output.h"
 #include "tests/support/batch_result.h"
 #include "tests/support/golden.h"

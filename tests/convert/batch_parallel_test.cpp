@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/batch.h"
+#include "convert/run/batch.h"
 #include "tests/support/batch_result.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"

@@ -4,8 +4,8 @@
 
 #include <tuple>
 
-#include "convert/detect.h"
-#include "convert/run_options.h"
+#include "convert/detect/detect.h"
+#include "convert/options/run_options.h"
 
 namespace tarvola::convert {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "convert/batch.h"
-#include "convert/point.h"
+#include "convert/run/batch.h"
+#include "convert/point/point.h"
 #include "geodesy/geodesy.h"
 #include "tests/support/batch_result.h"
 #include "tests/support/golden.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "convert/line_check.h"
+#include "convert/read/line_check.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
 #include "tests/support/bits.h"

@@ -1,8 +1,8 @@
 // Single-point commands and record layout against the golden rows.
 #include <gtest/gtest.h>
 
-#include "convert/point.h"
-#include "convert/record.h"
+#include "convert/point/point.h"
+#include "convert/read/record.h"
 #include "tests/support/golden.h"
 
 namespace tarvola::convert {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/record_syntax.h"
+#include "convert/read/record_syntax.h"
 
 namespace tarvola::convert {
 namespace {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/batch.h"
+#include "convert/run/batch.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "convert/batch.h"
+#include "convert/run/batch.h"
 
 namespace tarvola::convert {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "convert/output_file.h"
+#include "convert/run/output_file.h"
 
 namespace tarvola::testing {
 

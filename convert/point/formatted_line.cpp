@@ -1,4 +1,4 @@
-#include "convert/formatted_line.h"
+#include "convert/point/formatted_line.h"
 
 #include <span>
 #include <tuple>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "convert/line_scan.h"
+#include "convert/read/line_scan.h"
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
-#include "convert/point.h"
+#include "convert/point/point.h"
 #include "geodesy/mgrs.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"

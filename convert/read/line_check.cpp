@@ -1,4 +1,4 @@
-#include "convert/line_check.h"
+#include "convert/read/line_check.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "convert/field_read.h"
+#include "convert/read/field_read.h"
 
 #include <cmath>
 #include <cstring>

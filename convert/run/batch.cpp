@@ -3,7 +3,7 @@
 // output target, choose the threads, then stream the records through the
 // block pipeline into an output that replaces the derived name only when
 // everything has succeeded.
-#include "convert/batch.h"
+#include "convert/run/batch.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "convert/formatted_line.h"
-#include "convert/input_file.h"
-#include "convert/pipeline.h"
-#include "convert/record.h"
-#include "convert/record_syntax.h"
+#include "convert/point/formatted_line.h"
+#include "convert/run/input_file.h"
+#include "convert/run/pipeline.h"
+#include "convert/read/record.h"
+#include "convert/read/record_syntax.h"
 #include "textformat/number_text.h"
 
 namespace tarvola::convert {

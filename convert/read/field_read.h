@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/file_format.h"
+#include "convert/model/file_format.h"
 
 namespace tarvola::convert {
 

@@ -1,4 +1,4 @@
-#include "convert/line_scan.h"
+#include "convert/read/line_scan.h"
 
 namespace tarvola::convert {
 

@@ -1,4 +1,4 @@
-#include "convert/report.h"
+#include "convert/model/findings.h"
 
 namespace tarvola::convert {
 

@@ -1,4 +1,4 @@
-#include "convert/detect.h"
+#include "convert/detect/detect.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <set>
 #include <tuple>
 
-#include "convert/field_read.h"
-#include "convert/formatted_line.h"
-#include "convert/record_syntax.h"
+#include "convert/read/field_read.h"
+#include "convert/point/formatted_line.h"
+#include "convert/read/record_syntax.h"
 #include "geodesy/constants.h"
 #include "geodesy/mgrs.h"
 #include "textformat/angle_forms.h"

@@ -1,4 +1,4 @@
-#include "convert/input_file.h"
+#include "convert/run/input_file.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "convert/output_file.h"
+#include "convert/run/output_file.h"
 
 namespace tarvola::convert {
 

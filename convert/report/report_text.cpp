@@ -1,10 +1,10 @@
-#include "convert/report_text.h"
+#include "convert/report/report_text.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "convert/wording.h"
+#include "convert/report/wording.h"
 
 namespace tarvola::convert {
 namespace {

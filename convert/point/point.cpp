@@ -1,8 +1,8 @@
-#include "convert/point.h"
+#include "convert/point/point.h"
 
 #include <cmath>
 
-#include "convert/line_check.h"
+#include "convert/read/line_check.h"
 #include "geodesy/geodesy.h"
 #include "geodesy/grid_factors.h"
 #include "geodesy/mgrs.h"

@@ -1,9 +1,9 @@
-#include "convert/wording.h"
+#include "convert/report/wording.h"
 
 #include <cerrno>
 #include <vector>
 
-#include "convert/pipeline.h"
+#include "convert/run/pipeline.h"
 #include "geodesy/constants.h"
 
 namespace tarvola::convert {

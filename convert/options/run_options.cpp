@@ -1,4 +1,4 @@
-#include "convert/run_options.h"
+#include "convert/options/run_options.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "convert/output_file.h"
+#include "convert/run/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,10 +1,10 @@
-#include "convert/record_syntax.h"
+#include "convert/read/record_syntax.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "convert/line_scan.h"
+#include "convert/read/line_scan.h"
 
 namespace tarvola::convert {
 namespace {

@@ -1,4 +1,4 @@
-#include "convert/pipeline.h"
+#include "convert/run/pipeline.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/line_scan.h"
+#include "convert/read/line_scan.h"
 
 namespace tarvola::convert {
 namespace {

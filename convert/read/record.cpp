@@ -1,4 +1,4 @@
-#include "convert/record.h"
+#include "convert/read/record.h"
 
 #include <cstring>
 

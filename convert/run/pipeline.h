@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/input_file.h"
-#include "convert/line_check.h"
-#include "convert/output_file.h"
-#include "convert/record_syntax.h"
+#include "convert/run/input_file.h"
+#include "convert/read/line_check.h"
+#include "convert/run/output_file.h"
+#include "convert/read/record_syntax.h"
 
 namespace tarvola::convert {
 

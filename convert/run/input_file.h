@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "convert/batch.h"
+#include "convert/run/batch.h"
 
 namespace tarvola::convert {
 
