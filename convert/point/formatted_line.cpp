@@ -864,19 +864,28 @@ std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax
 std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, std::string& out,
                            std::vector<LineFlag>& flags) {
   const RecordSyntax syntax = format.syntax();
-  const Reader reader(format);
-  if (!syntax.quotes) {
-    // Without quotes a record is a line.
+  if (!syntax.quotes || std::memchr(block.data(), '"', block.size()) == nullptr) {
+    // Without quotes a record is a line. A block that holds no quote reads
+    // the same with quotes as without, so most quoted-format blocks take the
+    // line walk too (the block cut has already kept quoted records whole).
+    std::optional<FormattedLine> unquoted;
+    if (syntax.quotes) {
+      unquoted.emplace(format);
+      unquoted->format.quotes = false;
+    }
+    const FormattedLine& lines = unquoted ? *unquoted : format;
+    const Reader reader(lines);
     const bool comments = !syntax.comment.empty();
     return ForEachLine(block, [&](std::string_view record) {
-      if (comments && format.isComment(record)) {
+      if (comments && lines.isComment(record)) {
         out.append(record);
-        out.append(format.lineEnd());
+        out.append(lines.lineEnd());
       } else if (const KindSet kinds = ConvertRecord(reader, record, out)) {
         flags.push_back(LineFlag{(static_cast<std::uint64_t>(record.data() - block.data()) << 16) | kinds});
       }
     });
   }
+  const Reader reader(format);
   std::uint64_t lines = 0;
   std::size_t at = 0;
   RecordEnd end;
