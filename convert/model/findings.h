@@ -84,4 +84,14 @@ struct ReportCounts {
 // necessarily the caller's).
 using FindingSink = std::function<void(const Finding&)>;
 
+// Where a record's point lies, for a map of the run: to-utm as read, to-geo
+// as converted.
+struct RunPoint {
+  double lon = 0;          // degrees
+  double lat = 0;          // degrees
+  std::uint64_t line = 0;  // the line its record starts on, from 1
+  std::uint32_t kinds = 0; // the record's report kinds (a bit per FindingKind); 0: clean
+  bool flagged() const { return kinds != 0; }
+};
+
 }  // namespace tarvola::convert

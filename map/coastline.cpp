@@ -1,0 +1,106 @@
+#include "map/coastline.h"
+
+#include <netcdf.h>
+
+#include <cstdint>
+
+namespace tarvola::map {
+namespace {
+
+// Closes the file on every way out.
+class NcFile {
+ public:
+  explicit NcFile(const std::string& path) { status_ = nc_open(path.c_str(), NC_NOWRITE, &id_); }
+  ~NcFile() {
+    if (status_ == NC_NOERR) nc_close(id_);
+  }
+  NcFile(const NcFile&) = delete;
+  NcFile& operator=(const NcFile&) = delete;
+  int status() const { return status_; }
+
+  bool Int(const char* name, int& value) const {
+    int var;
+    return nc_inq_varid(id_, name, &var) == NC_NOERR && nc_get_var_int(id_, var, &value) == NC_NOERR;
+  }
+  // The whole variable, which must hold exactly count values.
+  template <typename T>
+  bool Values(const char* name, std::size_t count, std::vector<T>& out) const {
+    int var, dims;
+    if (nc_inq_varid(id_, name, &var) != NC_NOERR || nc_inq_varndims(id_, var, &dims) != NC_NOERR || dims != 1) {
+      return false;
+    }
+    int dim;
+    std::size_t length;
+    if (nc_inq_vardimid(id_, var, &dim) != NC_NOERR || nc_inq_dimlen(id_, dim, &length) != NC_NOERR ||
+        length != count) {
+      return false;
+    }
+    out.resize(count);
+    if (count == 0) return true;
+    if constexpr (sizeof(T) == 2) {
+      return nc_get_var_short(id_, var, reinterpret_cast<short*>(out.data())) == NC_NOERR;
+    } else {
+      return nc_get_var_int(id_, var, out.data()) == NC_NOERR;
+    }
+  }
+
+ private:
+  int id_ = -1;
+  int status_ = NC_NOERR;
+};
+
+}  // namespace
+
+Coastline LoadCoastline(const std::string& path) {
+  Coastline coast;
+  const NcFile file(path);
+  if (file.status() != NC_NOERR) {
+    coast.missing = "no coastline data (" + path + ": " + nc_strerror(file.status()) + ")";
+    return coast;
+  }
+  int binMinutes = 0, perRow = 0, rows = 0;
+  std::vector<int> firstSegment, segmentInfo, firstPoint;
+  std::vector<std::int16_t> segmentsInBin;
+  // The offsets are unsigned 16-bit values stored as signed shorts.
+  std::vector<std::uint16_t> dx, dy;
+  const bool read =
+      file.Int("Bin_size_in_minutes", binMinutes) && file.Int("N_bins_in_360_longitude_range", perRow) &&
+      file.Int("N_bins_in_180_degree_latitude_range", rows) && file.Int("N_bins_in_file", coast.bins) &&
+      file.Int("N_segments_in_file", coast.segments) && file.Int("N_points_in_file", coast.points) &&
+      coast.bins == perRow * rows && binMinutes > 0 && coast.bins > 0 && coast.segments >= 0 && coast.points >= 0 &&
+      file.Values("Id_of_first_segment_in_a_bin", coast.bins, firstSegment) &&
+      file.Values("N_segments_in_a_bin", coast.bins, segmentsInBin) &&
+      file.Values("Embedded_npts_levels_exit_entry_for_a_segment", coast.segments, segmentInfo) &&
+      file.Values("Id_of_first_point_in_a_segment", coast.segments, firstPoint) &&
+      file.Values("Relative_longitude_from_SW_corner_of_bin", coast.points, dx) &&
+      file.Values("Relative_latitude_from_SW_corner_of_bin", coast.points, dy);
+  if (!read) {
+    coast = Coastline{};
+    coast.missing = "no coastline data (" + path + " is not a GSHHG bin file)";
+    return coast;
+  }
+  const double size = binMinutes / 60.0;
+  for (int bin = 0; bin < coast.bins; ++bin) {
+    // Bins east of 180 degrees are shifted whole, so that none of their lines
+    // jumps across the map.
+    double west = (bin % perRow) * size;
+    if (west >= 180.0) west -= 360.0;
+    const double south = 90.0 - (bin / perRow + 1) * size;
+    const int n = static_cast<std::uint16_t>(segmentsInBin[bin]);
+    for (int s = firstSegment[bin]; s >= 0 && s < firstSegment[bin] + n && s < coast.segments; ++s) {
+      // The point count sits above the segment's level, exit and entry bits.
+      const int count = static_cast<int>(static_cast<unsigned>(segmentInfo[s]) >> 9);
+      const int first = firstPoint[s];
+      if (first < 0 || count < 2 || first + count > coast.points) continue;
+      std::vector<LonLat> line;
+      line.reserve(count);
+      for (int k = first; k < first + count; ++k) {
+        line.push_back({west + dx[k] * size / 65535.0, south + dy[k] * size / 65535.0});
+      }
+      coast.lines.push_back(std::move(line));
+    }
+  }
+  return coast;
+}
+
+}  // namespace tarvola::map

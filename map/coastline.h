@@ -1,0 +1,37 @@
+// World coastlines at crude resolution (GSHHG, as Debian's gmt-gshhg-low
+// installs them), read once for drawing points on a map.
+//
+// Wessel, P., and W. H. F. Smith (1996), A global, self-consistent,
+// hierarchical, high-resolution shoreline database, J. Geophys. Res. 101(B4),
+// 8741-8743, doi:10.1029/96JB00104.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarvola::map {
+
+// Where Debian's gmt-gshhg-low puts the crude coastlines.
+inline constexpr const char* kCoastlinePath = "/usr/share/gmt-gshhg/binned_GSHHS_c.nc";
+
+struct LonLat {
+  double lon;  // degrees, -180 to 180
+  double lat;  // degrees
+};
+
+struct Coastline {
+  // Polylines; each lies within one bin of the file (never across 180 degrees).
+  std::vector<std::vector<LonLat>> lines;
+  // Empty when the lines were read; else why there are none, in words.
+  std::string missing;
+  // What the file declares, for checks: bins, segments and points.
+  int bins = 0, segments = 0, points = 0;
+};
+
+// Reads the binned GSHHG file: 20-degree bins (a row of them per band of
+// latitude, rows from the north pole down), each holding segments whose
+// points are 16-bit offsets (1/65535 of the bin) from the bin's south-west
+// corner. A file that is missing or unreadable gives no lines and says why.
+Coastline LoadCoastline(const std::string& path = kCoastlinePath);
+
+}  // namespace tarvola::map
