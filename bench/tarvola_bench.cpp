@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "map/run_map.h"
 #include "convert/run/batch.h"
 #include "convert/report/report_text.h"
 #include "convert/options/run_options.h"
@@ -222,10 +223,27 @@ int Convert(int argc, char** argv) {
   tarvola::support::CatchStopSignals();
   settings.progress = [](std::uint64_t, std::uint64_t, std::uint64_t) { return tarvola::support::StopSignal() == 0; };
   settings.stopRequested = [] { return tarvola::support::StopSignal() != 0; };
+  // The map, as tarvola-convert writes it: timed with the run.
+  std::optional<tarvola::map::RunMapFile> mapFile;
   const auto start = std::chrono::steady_clock::now();
+  if (run.map) {
+    auto started = tarvola::map::RunMapFile::Start(*run.map);
+    if (!started) {
+      std::fprintf(stderr, "%s\n", started.error().c_str());
+      return 1;
+    }
+    mapFile.emplace(std::move(*started));
+    settings.points = mapFile->points();
+  }
   const tarvola::convert::BatchResult r = toUtm
                                               ? tarvola::convert::ConvertFileGeoToUTM(path, geo, settings)
                                               : tarvola::convert::ConvertFileUTMToGeo(path, utm, settings);
+  if (r && mapFile) {
+    if (const auto wrong = mapFile->Finish(run.exceptions)) {
+      std::fprintf(stderr, "%s\n", wrong->c_str());
+      return 1;
+    }
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!r) {
     std::fprintf(stderr, "%s\n", tarvola::convert::DescribeFailure(r.error()).c_str());

@@ -30,6 +30,7 @@
 #include "textformat/number_text.h"
 #include "convert/point/point.h"
 #include "geodesy/mgrs.h"
+#include "map/run_map.h"
 
 namespace {
 
@@ -197,6 +198,19 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
         std::fputc('\n', stderr);
       };
     }
+    // The map's file is started first: a name it cannot have fails the run
+    // before anything is converted.
+    std::optional<map::RunMapFile> mapFile;
+    if (run.map) {
+      auto started = map::RunMapFile::Start(*run.map);
+      if (!started) {
+        std::fprintf(stderr, "tarvola-convert: %s\n", started.error().c_str());
+        failed = true;
+        continue;
+      }
+      mapFile.emplace(std::move(*started));
+      settings.points = mapFile->points();
+    }
     const std::string inputPath = stdinInput ? "standard input" : name;
     convert::BatchResult r = toUtm ? convert::ConvertFileGeoToUTM(inputPath, convert::GeoToUtmOptions(run), settings)
                                    : convert::ConvertFileUTMToGeo(inputPath, convert::UtmToGeoOptions(run), settings);
@@ -208,6 +222,14 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
       std::fprintf(stderr, "tarvola-convert: %s\n", convert::DescribeFailure(f).c_str());
       failed = true;
       continue;
+    }
+    if (mapFile) {
+      if (const auto wrong = mapFile->Finish(run.exceptions)) {
+        std::fprintf(stderr, "tarvola-convert: %s The output %s was written.\n", wrong->c_str(),
+                     convert::PrintableName(r->outputPath).c_str());
+        failed = true;
+        continue;
+      }
     }
     if (!r->report.clean()) flagged = true;
     if (run.quiet) continue;
@@ -262,8 +284,31 @@ constexpr std::size_t kPreviewRecords = 5, kPreviewScan = 50;
 
 // tarvola-convert detect: per file the options line, the guesses, and the
 // first records as the format reads them.
-int DetectFiles(const std::vector<std::string>& files, const std::string& direction) {
+// The line (from 1) that offset of bytes lies on: LF, CRLF and a lone CR end a line.
+std::uint64_t LineAt(std::string_view bytes, std::size_t offset) {
+  std::uint64_t line = 1;
+  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
+
+int DetectFiles(const std::vector<std::string>& files, const std::string& direction, const std::string& mapPath,
+                bool exceptions) {
   bool failed = false;
+  std::optional<map::RunMapFile> mapFile;
+  if (!mapPath.empty()) {
+    if (files.size() > 1) {
+      std::fprintf(stderr, "tarvola-convert: --map takes one FILE\n");
+      return kUsage;
+    }
+    auto started = map::RunMapFile::Start(mapPath);
+    if (!started) {
+      std::fprintf(stderr, "tarvola-convert: %s\n", started.error().c_str());
+      return kFailed;
+    }
+    mapFile.emplace(std::move(*started));
+  }
   for (const std::string& name : files) {
     const auto head = ReadFileHead(name, name == "-" ? 0 : -1);
     const std::string shown = convert::PrintableName(name);
@@ -299,6 +344,16 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
     reading.format = f;
     // The header names the coordinate fields (a field number needs none).
     const bool located = !convert::ResolveColumns(reading, start.header.value_or(""));
+    if (mapFile && located) {
+      // Every record detection read, as the options found would convert it.
+      const convert::StartRecords all =
+          convert::ReadStartRecords(head->bytes, head->complete, f, d.best->header, SIZE_MAX);
+      for (const std::string_view record : all.records) {
+        convert::RunPoint point;
+        point.line = LineAt(head->bytes, static_cast<std::size_t>(record.data() - head->bytes.data()));
+        if (!record.empty() && reading.MapPoint(record, point)) mapFile->points()->push_back(point);
+      }
+    }
     std::size_t shownRecords = 0, readRecords = 0;
     std::vector<convert::Field> fields;
     for (const std::string_view record : start.records) {
@@ -325,6 +380,12 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       std::fprintf(stderr, "tarvola-convert: %s: the options found do not read the coordinates of these records\n",
                    convert::PrintableName(name).c_str());
       failed = true;
+    }
+  }
+  if (mapFile) {
+    if (const auto wrong = mapFile->Finish(exceptions)) {
+      std::fprintf(stderr, "tarvola-convert: %s\n", wrong->c_str());
+      return kFailed;
     }
   }
   return failed ? kFailed : kWritten;
@@ -398,6 +459,12 @@ int main(int argc, char** argv) {
   std::string detectDirection;
   detect->add_option("FILE", detectFiles, "Files to look at ('-' reads standard input)")->required();
   detect->add_option("--direction", detectDirection, "to-utm or to-geo (default: what the fields say)");
+  std::string detectMap;
+  detect->add_option("--map", detectMap,
+                     "Write a map of the records read (the file's first 64 KiB) as SVG here, as the options found "
+                     "would convert them (one FILE only)");
+  bool detectExceptions = false;
+  detect->add_flag("--exceptions", detectExceptions, "Draw the Norway and Svalbard zone boundaries on the map");
 
   CLI::App* point = app.add_subcommand("point", "Convert one point and print it on standard output");
   point->require_subcommand(1, 1);
@@ -548,7 +615,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tarvola-convert: --direction takes to-utm or to-geo\n");
       return kUsage;
     }
-    return DetectFiles(detectFiles, detectDirection);
+    if (detect->count("--map") > 0 && detectMap.empty()) {
+      std::fprintf(stderr, "tarvola-convert: --map needs a file name\n");
+      return kUsage;
+    }
+    return DetectFiles(detectFiles, detectDirection, detectMap, detectExceptions);
   }
   const cli::FileRunOptions& run = *toUtm ? utm : geo;
   if (const auto wrong = convert::CheckRunOptions(run)) {

@@ -83,10 +83,26 @@ std::map<int, std::vector<std::pair<double, double>>> ZoneBoundaries(bool except
   return runs;
 }
 
+// One decimal, as whole tenths: the SVG of a large run holds hundreds of
+// thousands of these, and a general formatter would cost more than the run.
 void AppendNumber(std::string& out, double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, std::round(v * 10) / 10, std::chars_format::fixed, 1);
-  out.append(buf, r.ptr);
+  if (!(std::fabs(v) < 1e15)) v = 0;  // far off the page either way
+  long long tenths = std::llround(v * 10);
+  if (tenths < 0) {
+    out.push_back('-');
+    tenths = -tenths;
+  }
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  *--p = static_cast<char>('0' + tenths % 10);
+  *--p = '.';
+  tenths /= 10;
+  do {
+    *--p = static_cast<char>('0' + tenths % 10);
+    tenths /= 10;
+  } while (tenths > 0);
+  out.append(p, end);
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {

@@ -396,10 +396,12 @@ convert::RunOptions OptionsOf(const std::string& direction, const py::dict& opti
     std::string dashed = name;
     std::replace(dashed.begin(), dashed.end(), '_', '-');
     const convert::RunOption* option = convert::FindRunOption(run.direction, dashed);
-    if (option == nullptr || dashed.size() == 1) {
+    // The map is a file the command line writes beside its output; Python
+    // callers draw the points they get back.
+    if (option == nullptr || dashed.size() == 1 || option->name == "map") {
       std::string names;
       for (const convert::RunOption& o : convert::RunOptionTable(run.direction)) {
-        if (o.name == "output") continue;  // an argument of its own
+        if (o.name == "output" || o.name == "map") continue;  // an argument of its own; the command line's
         std::string keyword(o.name);
         std::replace(keyword.begin(), keyword.end(), '-', '_');
         names += (names.empty() ? "" : ", ") + keyword + "=";

@@ -105,6 +105,11 @@ std::vector<RunOption> TableFor(Direction direction) {
        "coordinate fields and their form); options given beside it win");
   optional("output", &R::output,
            "Write the output here instead (one FILE only; also atomically); '-' writes standard output", "o");
+  optional("map", &R::map,
+           toUtm ? "Also write a map of the run's points as SVG here (one FILE only): coastlines, UTM zones, "
+                   "clean and flagged points at the positions read"
+                 : "Also write a map of the run's points as SVG here (one FILE only): coastlines, UTM zones, "
+                   "clean and flagged points at the positions converted");
   text("threads", &R::threads,
        "Threads to convert on: 0 (the default) is one per core for large inputs; never more than one per core, "
        "nor more than the input has blocks");
@@ -166,6 +171,8 @@ std::optional<std::string> SetRunOption(RunOptions& run, std::string_view given,
 std::optional<std::string> CheckRunOptions(const RunOptions& run) {
   if (run.output && run.output->empty()) return "-o/--output needs a file name ('-' for standard output)";
   if (run.output && run.files.size() > 1) return "-o takes one FILE";
+  if (run.map && run.map->empty()) return "--map needs a file name";
+  if (run.map && run.files.size() > 1) return "--map takes one FILE";
   if (!ThreadCount(run.threads)) return "--threads takes a whole number of threads, not \"" + run.threads + "\"";
   // With --detect the format is checked once detected options are merged in.
   if (run.detect) return std::nullopt;

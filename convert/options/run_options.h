@@ -22,6 +22,7 @@ struct RunOptions {
   bool header = false, lead = false, swapped = false, dms = false, south = false;
   std::optional<std::string> zone;  // to-geo's --zone, as given (empty is a zone text too)
   std::optional<std::string> output;  // "-": standard output
+  std::optional<std::string> map;     // an SVG map of the run's points
   std::string threads;                // as given; ThreadCount reads it
   bool report = false, quiet = false;
   // The file format, as given (FileFormatOf reads it).

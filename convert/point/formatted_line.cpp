@@ -473,6 +473,11 @@ StartRecords ReadStartRecords(std::string_view bytes, bool complete, const FileF
 namespace {
 
 // One record through the reader of its format (made once a block).
+// Where ConvertRecord puts the point it read, while a block's points are
+// collected (nullptr otherwise): a pointer per thread keeps the record's
+// signature, and its cost, as it is when no map is asked for.
+thread_local RunPoint* tPoint = nullptr;
+
 KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string& out) {
   const FormattedLine& line = reader.line();
   const FileFormat& format = line.format;
@@ -520,6 +525,12 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
   const GeoRecord geo = toUtm ? ReadGeo(reader, c) : GeoRecord{};
   const GridValues grid = toUtm ? GridValues{} : ReadGrid(reader, c);
   const KindSet kinds = !check ? 0 : !complete ? Bit(FindingKind::ShortLine) : (toUtm ? geo.check : grid.check).kinds;
+  if (RunPoint* const p = tPoint) {
+    p->lon = toUtm ? geo.lonDeg : grid.lonDeg;
+    p->lat = toUtm ? geo.latDeg : grid.latDeg;
+    p->kinds = kinds;
+    p->line = 1;
+  }
   const bool unreadable = kinds & kUnreadable;
   const bool beyond = check && format.outOfRange != BadLines::Convert && BeyondRange(toUtm ? geo.check : grid.check, toUtm);
   if ((unreadable && format.badLines == BadLines::Copy) || (beyond && format.outOfRange == BadLines::Copy)) {
@@ -627,6 +638,18 @@ bool FormattedLine::OutOfRange(std::string_view record) const {
   const Reader reader(*this);
   if (!reader.Locate(record, c) || c.unclosed) return false;
   return BeyondRange(toUtm ? ReadGeo(reader, c).check : ReadGrid(reader, c).check, toUtm);
+}
+
+bool FormattedLine::MapPoint(std::string_view record, RunPoint& point) const {
+  RunPoint read;
+  tPoint = &read;
+  std::string unused;
+  ConvertRecord(Reader(*this), record, unused);
+  tPoint = nullptr;
+  if (!read.line || !std::isfinite(read.lon) || !std::isfinite(read.lat)) return false;
+  read.line = point.line;
+  point = read;
+  return true;
 }
 
 bool FormattedLine::ReadCoordinates(std::string_view record, double& first, double& second) const {
@@ -862,8 +885,23 @@ std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax
 }
 
 std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, std::string& out,
-                           std::vector<LineFlag>& flags) {
+                           std::vector<LineFlag>& flags, std::vector<RunPoint>* points) {
   const RecordSyntax syntax = format.syntax();
+  // The record's point, kept when its coordinates were read as numbers.
+  RunPoint point;
+  struct Collecting {
+    explicit Collecting(RunPoint* p) { tPoint = p; }
+    ~Collecting() { tPoint = nullptr; }
+  } collecting(points ? &point : nullptr);
+  auto convert = [&](const Reader& reader, std::string_view record, std::uint64_t line) {
+    point.line = 0;
+    const KindSet kinds = ConvertRecord(reader, record, out);
+    if (points && point.line && std::isfinite(point.lon) && std::isfinite(point.lat)) {
+      point.line = line;
+      points->push_back(point);
+    }
+    return kinds;
+  };
   if (!syntax.quotes || std::memchr(block.data(), '"', block.size()) == nullptr) {
     // Without quotes a record is a line. A block that holds no quote reads
     // the same with quotes as without, so most quoted-format blocks take the
@@ -876,13 +914,15 @@ std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, 
     const FormattedLine& lines = unquoted ? *unquoted : format;
     const Reader reader(lines);
     const bool comments = !syntax.comment.empty();
+    std::uint64_t line = 0;
     return ForEachLine(block, [&](std::string_view record) {
       if (comments && lines.isComment(record)) {
         out.append(record);
         out.append(lines.lineEnd());
-      } else if (const KindSet kinds = ConvertRecord(reader, record, out)) {
+      } else if (const KindSet kinds = convert(reader, record, line)) {
         flags.push_back(LineFlag{(static_cast<std::uint64_t>(record.data() - block.data()) << 16) | kinds});
       }
+      ++line;
     });
   }
   const Reader reader(format);
@@ -892,13 +932,13 @@ std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, 
   while (at < block.size()) {
     FindRecordEnd(block, at, syntax, true, end);
     const std::string_view record = block.substr(at, end.textEnd - at);
-    lines += RecordLines(end, record);
     if (format.isComment(record)) {
       out.append(record);
       out.append(format.lineEnd());
-    } else if (const KindSet kinds = ConvertRecord(reader, record, out)) {
+    } else if (const KindSet kinds = convert(reader, record, lines)) {
       flags.push_back(LineFlag{(static_cast<std::uint64_t>(at) << 16) | kinds});
     }
+    lines += RecordLines(end, record);
     at = end.next;
   }
   return lines;

@@ -55,6 +55,10 @@ struct FormattedLine {
   // to-utm the longitude and latitude in degrees, to-geo the easting and
   // northing; false when the record lacks one of their fields.
   bool ReadCoordinates(std::string_view record, double& first, double& second) const;
+  // The record's point as a run converting it would map it (to-utm as read,
+  // to-geo as converted), with its kinds; false when its coordinates cannot
+  // be read as numbers. point.line is left as it is.
+  bool MapPoint(std::string_view record, RunPoint& point) const;
 };
 
 // The start of a file (bytes, complete when it is the whole file) as a run
@@ -93,8 +97,10 @@ std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax
 
 // Converts every record of a block (cut at a record end or at the input's
 // end), noting the flagged ones in flags; returns how many lines the block
-// held (records that span lines count each of their lines).
+// held (records that span lines count each of their lines). With points,
+// each record whose coordinates were read adds its point there (its line
+// counted from the block's first, 0).
 std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, std::string& out,
-                           std::vector<LineFlag>& flags);
+                           std::vector<LineFlag>& flags, std::vector<RunPoint>* points = nullptr);
 
 }  // namespace tarvola::convert

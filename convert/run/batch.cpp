@@ -365,7 +365,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
                      RecordSyntax::Of(plan.format));
   std::uint64_t southern = 0;
   const Pipeline pipeline{format.convert, output, settings.progress, input.size(), numbering,
-                          settings.beforeThreadStart, &southern};
+                          settings.beforeThreadStart, &southern, settings.points};
   auto records = RunBlocks(reader, pipeline, threads);
   if (!records) {
     output.Discard();
@@ -401,7 +401,8 @@ RunFormat RunFormatFor(Format format) {
     b.out.clear();
     b.flags.clear();
     tSouthernPoints = 0;
-    b.lines = ConvertBlock(format, b.in, b.out, b.flags);
+    b.points.clear();
+    b.lines = ConvertBlock(format, b.in, b.out, b.flags, b.collectPoints ? &b.points : nullptr);
     b.southern = tSouthernPoints;
   };
   r.check = [format](std::string_view line) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/model/expected.h"
 #include "convert/model/file_format.h"
@@ -67,6 +68,9 @@ struct BatchSettings {
   FindingSink findings;
   // At most this many findings reach the sink (the counts stay exact).
   std::uint64_t findingLimit = UINT64_MAX;
+  // Where each record's point goes, in input order, for a map of the run
+  // (to-utm as read, to-geo as converted); nullptr: nowhere.
+  std::vector<RunPoint>* points = nullptr;
   // false: no report at all, not even counts; only for measuring its cost.
   bool checkLines = true;
   // Asked while the run waits on a pipe or a terminal (standard input, or an

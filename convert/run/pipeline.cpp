@@ -39,6 +39,7 @@ void Recycle(Block& b, BlockReader& reader) {
   b.in.clear();
   b.out.clear();
   b.flags.clear();
+  b.points.clear();
   const std::size_t blockSize = reader.blockSize();
   if (b.in.capacity() > 4 * blockSize) std::string().swap(b.in);
   if (b.out.capacity() > 4 * blockSize) std::string().swap(b.out);
@@ -176,6 +177,12 @@ BatchStatus WriteBlock(const Block& b, const Pipeline& p, std::uint64_t& records
     if (w.error() == ECANCELED) return Fail(Stopped(BatchError::Cancelled));
     return Fail(Stopped(BatchError::OutputFailed, w.error()));
   }
+  if (p.points && !b.points.empty()) {
+    const std::size_t from = p.points->size();
+    p.points->insert(p.points->end(), b.points.begin(), b.points.end());
+    const std::uint64_t first = p.numbering.firstLine + records;
+    for (auto it = p.points->begin() + static_cast<std::ptrdiff_t>(from); it != p.points->end(); ++it) it->line += first;
+  }
   records += b.lines;
   if (p.southern) *p.southern += b.southern;
   if (p.progress && !p.progress(b.inputEnd, p.inputSize, records)) return Fail(Stopped(BatchError::Cancelled));
@@ -223,6 +230,7 @@ class ParallelRun {
       return b;
     }
     blocks_.push_back(std::make_unique<Block>());
+    blocks_.back()->collectPoints = pipeline_.points != nullptr;
     return blocks_.back().get();
   }
 
@@ -367,6 +375,7 @@ class ParallelRun {
 Expected<BlocksDone, BatchFailure> RunOnOneThread(BlockReader& reader, const Pipeline& p) {
   BlocksDone done;
   Block b;
+  b.collectPoints = p.points != nullptr;
   do {
     if (auto r = reader.Fill(b); !r) return Fail(Numbered(r.error(), p.numbering, done.records));
     p.convert(b);

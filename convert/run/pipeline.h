@@ -26,6 +26,10 @@ struct Block {
   std::uint64_t lines = 0;
   std::uint64_t southern = 0;   // points south of the equator whose output says nothing of it
   std::vector<LineFlag> flags;  // the lines the report names, by offset in `in`
+  // With points asked for: each record's point, its line counted from the
+  // block's first (0).
+  bool collectPoints = false;
+  std::vector<RunPoint> points;
   std::uint64_t inputEnd = 0;  // input bytes read when this block was cut
   bool done = false;
 };
@@ -108,6 +112,7 @@ struct Pipeline {
   // Tests: called before each thread is started (BatchSettings says more).
   const std::function<void()>& beforeThreadStart;
   std::uint64_t* southern = nullptr;  // the blocks' southern points summed, when given
+  std::vector<RunPoint>* points = nullptr;  // the blocks' points in input order, when given
 };
 
 // Converts and writes every block the reader gives, on up to threads threads

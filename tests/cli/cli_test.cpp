@@ -861,3 +861,38 @@ TEST(Cli, OnlyTheFirstTenFindingsUnlessAsked) {
 }
 
 }  // namespace
+
+// --map: the run's points as SVG beside the output, to-utm where they were
+// read and to-geo where they were converted; a map that cannot be written
+// fails the run before anything is converted.
+TEST(Cli, MapOfARun) {
+  tarvola::testing::TempDir dir;
+  WriteFileBytes(dir / "pts.csv", "1,16.37,48.21\r\n2,abc,48.3\r\n3,-70.6,-33.4\r\n");
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const Ran utm = RunCli(dir.path(), {"to-utm", "--lead", "pts.csv", "--map", "pts.svg"});
+  EXPECT_EQ(utm.status, 3) << utm.err;
+  const std::string svg = ReadFileBytes(dir / "pts.svg");
+  EXPECT_EQ(count(svg, "<circle"), 2u);
+  EXPECT_EQ(count(svg, "<path d=\"M"), 1u) << "the flagged record, read as 0";
+  EXPECT_NE(svg.find("<desc>3 points between 33.4\u00B0 S and 48.3\u00B0 N"), std::string::npos) << svg.substr(0, 400);
+
+  WriteFileBytes(dir / "grid.csv", "1,601234.5,5340000\r\n");
+  const Ran geo = RunCli(dir.path(), {"to-geo", "--lead", "--zone", "33", "grid.csv", "--map", "grid.svg"});
+  EXPECT_EQ(geo.status, 0) << geo.err;
+  EXPECT_NE(ReadFileBytes(dir / "grid.svg").find("<desc>1 point at 48.2\u00B0 N, 16.4\u00B0 E"), std::string::npos);
+
+  const Ran unwritable = RunCli(dir.path(), {"to-utm", "--lead", "pts.csv", "-o", "fresh.csv", "--map", "no/such/x.svg"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("The map file no/such/x.svg cannot be written"), std::string::npos) << unwritable.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "fresh.csv"));
+  EXPECT_EQ(RunCli(dir.path(), {"to-utm", "pts.csv", "grid.csv", "--map", "both.svg"}).status, 2);
+
+  WriteFileBytes(dir / "named.csv", "Nr,Lon,Lat\r\n1,16.37,48.21\r\n2,16.4,48.3\r\n");
+  const Ran detect = RunCli(dir.path(), {"detect", "named.csv", "--map", "detected.svg"});
+  EXPECT_EQ(detect.status, 0) << detect.err;
+  EXPECT_EQ(count(ReadFileBytes(dir / "detected.svg"), "<circle"), 2u);
+}

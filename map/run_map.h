@@ -1,0 +1,41 @@
+// The map of a run written as an SVG file beside its output: started before
+// the run (so that a name that cannot be written fails before any
+// conversion), filled with the run's points, and put in place whole or not
+// at all, as the run's own output is.
+#pragma once
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/model/expected.h"
+#include "convert/run/output_file.h"
+#include "map/map.h"
+
+namespace tarvola::map {
+
+// The drawing the command line writes for points: the points' extent on a
+// page of 1200 x 800 pixels, over the package's coastlines.
+Drawing RunDrawing(std::span<const MapPoint> points, bool exceptions);
+Drawing RunDrawing(const Coastline& coast, std::span<const MapPoint> points, bool exceptions);
+
+class RunMapFile {
+ public:
+  // What is wrong, in a sentence, when path cannot be written.
+  static convert::Expected<RunMapFile, std::string> Start(const std::string& path);
+
+  // Where the run puts its points (BatchSettings::points).
+  std::vector<MapPoint>* points() { return points_.get(); }
+  // Draws the points and puts the file in place; what went wrong, if anything.
+  std::optional<std::string> Finish(bool exceptions);
+
+ private:
+  std::string path_;
+  std::unique_ptr<convert::OutputFile> file_;
+  std::unique_ptr<std::vector<MapPoint>> points_;
+  std::shared_future<std::shared_ptr<const Coastline>> coast_;  // read while the run converts
+};
+
+}  // namespace tarvola::map
