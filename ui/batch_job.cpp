@@ -19,6 +19,7 @@ BatchJob::BatchJob(Run run, convert::OutputFileSystem* files, std::string report
     // From the run's writer thread; the window reads the report only after
     // finished, when the thread has let go of it.
     settings.findings = [report = report_.get()](const convert::Finding& f) { report->add(f); };
+    settings.points = &report_->points;
     // Called from the conversion's threads: atomics only.
     settings.progress = [this](std::uint64_t done, std::uint64_t total, std::uint64_t) {
       done_ = done;

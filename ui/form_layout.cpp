@@ -65,6 +65,9 @@ const FormControl kControls[] = {
      {4560, 4680, 2415, 330}, {}, {}, kSmall},
     {"Label6", R::FormatLine, K::Label, 0, PURPOSE("What the selected file seems to use"), nullptr, {480, 6720, 8895, 255}, {}, {},
      kSmall},
+    // The map of the last conversion's points, in the free room above Help.
+    {"Command9", R::MapButton, K::Button, 25, PURPOSE("Map of the points of the last conversion"), CAPTION("Map"),
+     {8640, 5400, 735, 495}, {}, {}, kWindow},
 };
 
 void SetColor(QWidget* w, QPalette::ColorRole role, QColor color) {
@@ -187,6 +190,7 @@ Form BuildForm(QWidget* window) {
       .fileToGeoButton = Typed<QPushButton>(byRole, R::FileToGeo),
       .formatButton = Typed<QPushButton>(byRole, R::FormatButton),
       .formatLine = Typed<QLabel>(byRole, R::FormatLine),
+      .mapButton = Typed<QPushButton>(byRole, R::MapButton),
       .noteImage = Typed<QLabel>(byRole, R::Note),
       .helpButton = Typed<QPushButton>(byRole, R::Help),
   };

@@ -25,7 +25,7 @@ namespace tarvola::ui {
 enum class FormRole {
   Title, PointHeading, Longitude, Latitude, PointToUTM, Easting, Northing, PointToGeo, PointZone, RevealPointZone,
   Rule, Dms, North, South, CsvOnly, SwappedOrder, PathLabel, Drives, Folders, Files, Header, LeadField,
-  OutputLabel, FileToUTM, Note, RevealFileZone, FileZone, FileToGeo, Help, FormatButton, FormatLine,
+  OutputLabel, FileToUTM, Note, RevealFileZone, FileZone, FileToGeo, Help, FormatButton, FormatLine, MapButton,
   Count
 };
 
@@ -78,6 +78,7 @@ struct Form {
   QPushButton* fileToGeoButton = nullptr;
   QPushButton* formatButton = nullptr;  // "File Format…"
   QLabel* formatLine = nullptr;         // the format offer
+  QPushButton* mapButton = nullptr;     // "Map": the points of the last conversion
   QLabel* noteImage = nullptr;
   QPushButton* helpButton = nullptr;
 };

@@ -539,6 +539,7 @@ void FormatDialog::updatePreview() {
   headers << tr("Reads as") << tr("Converts to") << tr("Finding");
   preview_->setHorizontalHeaderLabels(headers);
   QStringList rowNames;
+  std::vector<convert::RunPoint> points;
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const auto [record, role] = rows[static_cast<std::size_t>(r)];
     if (role != Role::Record) {
@@ -570,6 +571,10 @@ void FormatDialog::updatePreview() {
       readsAs = line.toUtm ? tr("longitude %1, latitude %2").arg(number(first), number(second))
                            : tr("easting %1, northing %2").arg(number(first), number(second));
     }
+    if (convert::RunPoint point{.line = static_cast<std::uint64_t>(r + 1)};
+        problem.isEmpty() && line.MapPoint(record, point)) {
+      points.push_back(point);
+    }
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     QStringList words;
     for (std::size_t k = 0; k < convert::kFindingKinds; ++k) {
@@ -594,6 +599,7 @@ void FormatDialog::updatePreview() {
   }
   if (!problem.isEmpty()) note_->setText(problem);
   if (ok_) ok_->setEnabled(problem.isEmpty());
+  emit previewed(points);
 }
 
 QString FormatDialog::BoxesRefused() const {

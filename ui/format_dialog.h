@@ -8,10 +8,13 @@
 #include <QDialog>
 #include <QString>
 
+#include <vector>
+
 #include <string>
 
 #include "convert/detect/detect.h"
 #include "convert/model/file_format.h"
+#include "convert/model/findings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -63,6 +66,8 @@ class FormatDialog : public QDialog {
 
  signals:
   void chosen(const tarvola::ui::HeldFormat& held);
+  // The previewed records' points (line: the preview's row), for the map.
+  void previewed(const std::vector<tarvola::convert::RunPoint>& points);
 
  private:
   void updatePreview();

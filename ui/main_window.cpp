@@ -37,6 +37,7 @@
 #include "convert/point/point.h"
 #include "ui/box_text.h"
 #include "ui/file_browser.h"
+#include "convert/report/report_text.h"
 #include "ui/form_layout.h"
 #include "ui/help_window.h"
 #include "ui/messages.h"
@@ -51,6 +52,49 @@ namespace {
 void SetBoxText(QLineEdit* box, const QString& text) {
   box->setText(text);
   box->setCursorPosition(0);
+}
+
+MapContent PointMap(const QString& title, double lonDeg, double latDeg, bool flagged) {
+  MapContent content;
+  content.title = title;
+  content.points = {map::MapPoint{lonDeg, latDeg, 0, flagged ? 1u : 0u}};
+  content.describe = [lonDeg, latDeg, flagged](const map::MapPoint&) {
+    QString text = MainWindow::tr("Longitude %1, latitude %2").arg(lonDeg, 0, 'f', 7).arg(latDeg, 0, 'f', 7);
+    if (flagged) text += MainWindow::tr(" — the point's warning says what may be wrong");
+    return text;
+  };
+  return content;
+}
+
+// The picked point's line as the file holds it (read again: the run keeps
+// no text) and its findings, as the run report words them.
+QString DescribeRunPoint(const QByteArray& input, const RunReport& report, const map::MapPoint& p) {
+  QString text = MainWindow::tr("Line %1").arg(p.line);
+  QFile file(QFile::decodeName(input));
+  if (p.line > 0 && file.open(QIODevice::ReadOnly)) {
+    std::uint64_t line = 1;
+    while (line < p.line && !file.atEnd()) {
+      file.readLine(1 << 20);
+      ++line;
+    }
+    if (line == p.line && !file.atEnd()) {
+      QByteArray record = file.readLine(4096);
+      while (record.endsWith('\n') || record.endsWith('\r')) record.chop(1);
+      text += ": " + QString::fromLatin1(record);
+    }
+  }
+  text += MainWindow::tr(" — longitude %1, latitude %2").arg(p.lon, 0, 'f', 7).arg(p.lat, 0, 'f', 7);
+  QStringList findings;
+  for (const convert::Finding& f : report.kept()) {
+    if (f.line == p.line) findings << QString::fromStdString(convert::ShownReportLine("", f)).section(": ", 1, -1);
+  }
+  if (findings.isEmpty() && p.flagged()) {
+    for (int k = 0; k < 16; ++k) {  // a bit per kind (KindSet)
+      if (p.kinds & (1u << k)) findings << QString::fromUtf8(convert::KindWord(static_cast<convert::FindingKind>(k)));
+    }
+  }
+  text += findings.isEmpty() ? MainWindow::tr("; clean") : "; " + findings.join("; ");
+  return text;
 }
 
 }  // namespace
@@ -111,6 +155,7 @@ void MainWindow::connectControls() {
   connect(form_.fileToGeoButton, &QPushButton::clicked, this, &MainWindow::convertFileToGeo);
   connect(form_.helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
   connect(form_.formatButton, &QPushButton::clicked, this, [this] { openFormatDialog(); });
+  connect(form_.mapButton, &QPushButton::clicked, this, &MainWindow::showMap);
   connect(form_.formatLine, &QLabel::linkActivated, this, [this](const QString& link) {
     if (link == "drop") {
       formats_.remove(browser_->selectedFileBytes());
@@ -383,6 +428,7 @@ void MainWindow::convertPointToUTM() {
   if (r.hemisphere == convert::Hemisphere::South) form_.southButton->setChecked(true);
   form_.pointZoneBox->show();
   form_.noteImage->show();
+  setMapContent(PointMap(tr("the point converted to UTM"), r.lonDeg, r.latDeg, !r.findings.empty()));
   showPointWarning(r.findings, true);
 }
 
@@ -404,6 +450,8 @@ void MainWindow::convertPointToGeo() {
   SetBoxText(form_.latitudeBox, FromCodePage(r->latitudeText));
   SetBoxText(form_.longitudeBox, FromCodePage(r->longitudeText));
   form_.noteImage->show();
+  setMapContent(PointMap(tr("the point converted to longitude and latitude"), r->lonDeg, r->latDeg,
+                         !r->findings.empty()));
   showPointWarning(r->findings, false);
 }
 
@@ -416,6 +464,7 @@ void MainWindow::showPointWarning(const std::vector<convert::Finding>& findings,
 }
 
 void MainWindow::convertFileToUTM() {
+  runToUtm_ = true;
   convert::GeoToUTMFileOptions o;
   o.ignoreFirstRow = form_.headerBox->isChecked();
   o.skipLead = form_.leadFieldBox->isChecked();
@@ -440,6 +489,7 @@ void MainWindow::revealFileZone() {
 }
 
 void MainWindow::convertFileToGeo() {
+  runToUtm_ = false;
   convert::UTMToGeoFileOptions o;
   o.ignoreFirstRow = form_.headerBox->isChecked();
   o.skipLead = form_.leadFieldBox->isChecked();
@@ -495,6 +545,21 @@ void MainWindow::openFormatDialog(std::optional<HeldFormat> start) {
   window.path = path;
   auto* dialog = new FormatDialog(ShownPath(browser_->selectedFile()), ReadFileStart(path), settings, window, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The map follows the preview while the dialog is open.
+  connect(dialog, &FormatDialog::previewed, this, [this, name = ShownPath(browser_->selectedFile())](
+                                                      const std::vector<convert::RunPoint>& points) {
+    MapContent content;
+    content.title = tr("the File Format preview of %1").arg(name);
+    content.points = points;
+    content.describe = [](const map::MapPoint& p) {
+      return tr("Preview row %1 \u2014 longitude %2, latitude %3%4")
+          .arg(p.line)
+          .arg(p.lon, 0, 'f', 7)
+          .arg(p.lat, 0, 'f', 7)
+          .arg(p.flagged() ? tr("; marked (look)") : tr("; clean"));
+    };
+    setMapContent(std::move(content));
+  });
   connect(dialog, &FormatDialog::chosen, this, [this, path](const HeldFormat& held) {
     formats_.insert(path, held);
     offerFormat();
@@ -561,6 +626,7 @@ void MainWindow::startBatch(BatchJob::Run run) {
   // The conversion runs off the window's thread: the window keeps painting,
   // and only the buttons that start conversions wait for it.
   const QString input = browser_->selectedFile();
+  runInput_ = browser_->selectedFileBytes();
   if (batch_->start(std::move(run), input, browser_->selectedFileBytes().toStdString())) enableConversions(false);
 }
 
@@ -596,6 +662,15 @@ void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<cons
   if (QFileInfo(outputPath).absolutePath() == browser_->currentFolder()) browser_->listFiles();
   // Southern points written without a hemisphere are said too: back in
   // to-geo they would land in the north.
+  if (report) {
+    const QString name = ShownPath(QFile::decodeName(runInput_));
+    MapContent content;
+    content.title = runToUtm_ ? tr("%1, converted to UTM (the points as read)").arg(name)
+                              : tr("%1, converted to longitude and latitude").arg(name);
+    content.points = report->points;
+    content.describe = [input = runInput_, report](const map::MapPoint& p) { return DescribeRunPoint(input, *report, p); };
+    setMapContent(std::move(content));
+  }
   if (!r->report.clean() || r->report.southernUnrecorded) ShowRunReport(this, r->report, std::move(report), [this] { return files_; });
 }
 
@@ -609,6 +684,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QWidget::closeEvent(event);
+}
+
+void MainWindow::setMapContent(MapContent content) {
+  mapContent_ = std::move(content);
+  if (map_) map_->setContent(mapContent_);
+}
+
+void MainWindow::showMap() {
+  if (!map_) {
+    map_ = new MapWindow;
+    map_->setAttribute(Qt::WA_DeleteOnClose);
+    map_->setContent(mapContent_);
+  }
+  map_->show();
+  map_->raise();
+  map_->activateWindow();
 }
 
 void MainWindow::showHelp() {

@@ -14,6 +14,7 @@
 #include "ui/batch_job.h"
 #include "ui/form_layout.h"
 #include "ui/format_dialog.h"
+#include "ui/map_window.h"
 #include "ui/paste_list.h"
 
 class QCheckBox;
@@ -108,6 +109,10 @@ class MainWindow : public QWidget {
   void enableConversions(bool enabled);
   void finishBatch(const convert::BatchResult& result, std::shared_ptr<const RunReport> report);
   void showPointWarning(const std::vector<convert::Finding>& findings, bool geographicRow);
+  // What the Map window shows: the last conversion's points; shown at once
+  // when the window is open.
+  void setMapContent(MapContent content);
+  void showMap();
 
   Form form_;
   // The formats chosen in the dialog, by file (its name's bytes), while the
@@ -122,6 +127,11 @@ class MainWindow : public QWidget {
   PasteJob* paste_ = nullptr;
   QPointer<QProgressDialog> pasteProgress_;
   QPointer<HelpWindow> help_;
+  QPointer<MapWindow> map_;
+  MapContent mapContent_;
+  // The file run under way: its input and direction, for its map.
+  QByteArray runInput_;
+  bool runToUtm_ = true;
   bool closeAfterRun_ = false;
 };
 

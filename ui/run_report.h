@@ -31,6 +31,8 @@ class RunReport {
 
   const std::string& path() const { return path_; }
   const std::vector<convert::Finding>& kept() const { return kept_; }
+  // The run's points, for its map (filled by the run's writer thread).
+  std::vector<convert::RunPoint> points;
   // Short lines that hold a semicolon: a file with another field separator.
   std::uint64_t shortWithSemicolon() const { return shortWithSemicolon_; }
 

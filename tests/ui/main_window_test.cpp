@@ -33,6 +33,7 @@
 #include "tests/support/faulty_output.h"
 #include "tests/support/golden.h"
 #include "ui/form_layout.h"
+#include "ui/map_window.h"
 #include "ui/main_window.h"
 
 using tarvola::ui::MainWindow;
@@ -1187,6 +1188,52 @@ class MainWindowTest : public QObject {
     gate.open();
     QTRY_VERIFY(!w->isVisible());
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"pts.csv"});
+  }
+
+  // The Map window: the last conversion's points, named and described in
+  // words, each point told of by a click or from the keyboard.
+  void theMapShowsTheLastConversionsPoints() {
+    type("Text2", "16.37");
+    type("Text1", "48.21");
+    click("Command2");
+    click("Command9");
+    tarvola::ui::MapWindow* map = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+      if (auto* m = qobject_cast<tarvola::ui::MapWindow*>(t); m && m->isVisible()) map = m;
+    }
+    QVERIFY(map);
+    QVERIFY(QTest::qWaitForWindowExposed(map));
+    QCOMPARE(map->accessibleName(), QString("Map"));
+    QCOMPARE(map->accessibleDescription(), QString::fromUtf8("1 point at 48.2\u00B0 N, 16.4\u00B0 E"));
+
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("pts.csv"), "16.37,48.21\r\n16.40,48.30\r\nabc,48.3\r\n");
+    QVERIFY(w->changeFolder(tmp.path()));
+    clickFile("pts.csv");
+    find<QCheckBox>("Check1")->setChecked(false);
+    find<QCheckBox>("Check2")->setChecked(false);
+    runBatch("Command3");
+    QTRY_COMPARE(map->accessibleDescription(),
+                 QString::fromUtf8("3 points between 48.2\u00B0 N and 48.3\u00B0 N, 0.0\u00B0 E and 16.4\u00B0 E; 1 flagged"));
+    tarvola::ui::MapView* view = map->view();
+    QCOMPARE(view->drawing().points.size(), std::size_t{3});
+    QVERIFY(view->drawing().points.back().flagged);
+
+    // From the keyboard: n picks the first point, + zooms in.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_N);
+    QVERIFY2(map->details()->text().startsWith("Line 1: 16.37,48.21"), qPrintable(map->details()->text()));
+    QVERIFY(map->details()->text().endsWith("; clean"));
+    const double wide = view->view().width();
+    QTest::keyClick(view, Qt::Key_Plus);
+    QVERIFY(view->view().width() < wide);
+    QTest::keyClick(view, Qt::Key_0);
+    // A click on the flagged point tells its line, its fields and its finding.
+    const tarvola::map::DrawnPoint flagged = view->drawing().points.back();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(qRound(flagged.at.x), qRound(flagged.at.y)));
+    const QString told = map->details()->text();
+    QVERIFY2(told.startsWith("Line 3: abc,48.3") && told.contains("not-a-number"), qPrintable(told));
+    map->close();
   }
 
   void helpWindowOnTheScreenAndEscapeClosesIt() {
