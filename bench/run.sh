@@ -74,6 +74,14 @@ for dir in geo-to-utm utm-to-geo; do
   printf '  report checks: one thread %s s (without %s s, %+.1f%%), all cores %s s (without %s s, %+.1f%%)\n' \
     "$one" "$one_plain" "$(echo "($one / $one_plain - 1) * 100" | bc -l)" \
     "$all" "$all_plain" "$(echo "($all / $all_plain - 1) * 100" | bc -l)"
+  # --map: the run's points collected, drawn and written as SVG (the
+  # coastline read meanwhile), against the same run without.
+  one_map=$(best_of_3 $bench convert $dir "$in" "${args[@]}" --threads 1 --map "$scratch/map.svg")
+  all_map=$(best_of_3 $bench convert $dir "$in" "${args[@]}" --map "$scratch/map.svg")
+  printf '  --map: one thread %s s (without %s s, %+.1f%%; goal +10%%), all cores %s s (without %s s, %+.3f s; goal +0.1 s)\n' \
+    "$one_map" "$one" "$(echo "($one_map / $one - 1) * 100" | bc -l)" \
+    "$all_map" "$all" "$(echo "$all_map - $all" | bc -l)"
+  rm -f "$scratch/map.svg"
   fresh
   $bench convert $dir "$in" "${args[@]}" --report 2>&1 >/dev/null | tail -n 1 | sed 's/^/  /'
   bash bench/peers.sh $dir "$in" "$one" "$all" | sed 's/^/  /' || true

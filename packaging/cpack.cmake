@@ -15,6 +15,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries from dpkg-shlibdeps; the font the window falls back to is no
 # library, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Map window draws coastlines from it; without it the map says so and draws none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gmt-gshhg-low")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 if(TARVOLA_BUILD_PYTHON)
   # The Python module is built for this Python and uses numpy; Dask only for

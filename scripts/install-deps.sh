@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ ninja-build qt6-base-dev libgtest-dev libcli11-dev help2man clang bc time fonts-dejavu-core
           fonts-liberation2 desktop-file-utils appstream lintian dpkg-dev file
           pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-distributed python3-pytest
-          python3-pyproj python3-venv python3-pip python3-setuptools mypy)
+          python3-pyproj python3-venv python3-pip python3-setuptools mypy libnetcdf-dev pkgconf gmt-gshhg-low)
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
