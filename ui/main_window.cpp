@@ -479,6 +479,8 @@ void MainWindow::convertFileToUTM() {
     if (o.format.columns()) o.skipLead = o.latFirst = false;
     o.dms = o.format.form == convert::NumberForm::Dms;
   }
+  // The map draws the zones the run used: with the exceptions when its format asks for them.
+  runExceptions_ = o.format.exceptions;
   const std::string path = browser_->selectedFileBytes().toStdString();
   startBatch([path, o](const convert::BatchSettings& s) { return convert::ConvertFileGeoToUTM(path, o, s); });
 }
@@ -490,6 +492,7 @@ void MainWindow::revealFileZone() {
 
 void MainWindow::convertFileToGeo() {
   runToUtm_ = false;
+  runExceptions_ = false;
   convert::UTMToGeoFileOptions o;
   o.ignoreFirstRow = form_.headerBox->isChecked();
   o.skipLead = form_.leadFieldBox->isChecked();
@@ -668,6 +671,7 @@ void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<cons
     content.title = runToUtm_ ? tr("%1, converted to UTM (the points as read)").arg(name)
                               : tr("%1, converted to longitude and latitude").arg(name);
     content.points = report->points;
+    content.exceptions = runExceptions_;
     content.describe = [input = runInput_, report](const map::MapPoint& p) { return DescribeRunPoint(input, *report, p); };
     setMapContent(std::move(content));
   }

@@ -132,6 +132,7 @@ class MainWindow : public QWidget {
   // The file run under way: its input and direction, for its map.
   QByteArray runInput_;
   bool runToUtm_ = true;
+  bool runExceptions_ = false;
   bool closeAfterRun_ = false;
 };
 
