@@ -1,18 +1,58 @@
 #include "map/coastline.h"
 
+#include <dlfcn.h>
 #include <netcdf.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace tarvola::map {
 namespace {
 
+// The netCDF library, loaded when a map first needs it: linked in, it and
+// the HDF5 and network libraries behind it would be loaded by every run of
+// the programs (some 45 libraries, about 10 ms at each start), for a map that
+// most runs never draw.
+struct NetCdf {
+  decltype(&nc_open) open = nullptr;
+  decltype(&nc_close) close = nullptr;
+  decltype(&nc_strerror) strerror = nullptr;
+  decltype(&nc_inq_varid) inqVarid = nullptr;
+  decltype(&nc_inq_varndims) inqVarndims = nullptr;
+  decltype(&nc_inq_vardimid) inqVardimid = nullptr;
+  decltype(&nc_inq_dimlen) inqDimlen = nullptr;
+  decltype(&nc_get_var_int) getVarInt = nullptr;
+  decltype(&nc_get_var_short) getVarShort = nullptr;
+  bool loaded = false;
+
+  static const NetCdf& Get() {
+    static const NetCdf lib = Load();
+    return lib;
+  }
+
+ private:
+  static NetCdf Load() {
+    NetCdf n;
+    void* handle = ::dlopen(TARVOLA_NETCDF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return n;
+    auto get = [handle](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+      return fn != nullptr;
+    };
+    n.loaded = get(n.open, "nc_open") && get(n.close, "nc_close") && get(n.strerror, "nc_strerror") &&
+               get(n.inqVarid, "nc_inq_varid") && get(n.inqVarndims, "nc_inq_varndims") &&
+               get(n.inqVardimid, "nc_inq_vardimid") && get(n.inqDimlen, "nc_inq_dimlen") &&
+               get(n.getVarInt, "nc_get_var_int") && get(n.getVarShort, "nc_get_var_short");
+    return n;
+  }
+};
+
 // Closes the file on every way out.
 class NcFile {
  public:
-  explicit NcFile(const std::string& path) { status_ = nc_open(path.c_str(), NC_NOWRITE, &id_); }
+  NcFile(const NetCdf& nc, const std::string& path) : nc_(nc) { status_ = nc_.open(path.c_str(), NC_NOWRITE, &id_); }
   ~NcFile() {
-    if (status_ == NC_NOERR) nc_close(id_);
+    if (status_ == NC_NOERR) nc_.close(id_);
   }
   NcFile(const NcFile&) = delete;
   NcFile& operator=(const NcFile&) = delete;
@@ -20,31 +60,32 @@ class NcFile {
 
   bool Int(const char* name, int& value) const {
     int var;
-    return nc_inq_varid(id_, name, &var) == NC_NOERR && nc_get_var_int(id_, var, &value) == NC_NOERR;
+    return nc_.inqVarid(id_, name, &var) == NC_NOERR && nc_.getVarInt(id_, var, &value) == NC_NOERR;
   }
   // The whole variable, which must hold exactly count values.
   template <typename T>
   bool Values(const char* name, std::size_t count, std::vector<T>& out) const {
     int var, dims;
-    if (nc_inq_varid(id_, name, &var) != NC_NOERR || nc_inq_varndims(id_, var, &dims) != NC_NOERR || dims != 1) {
+    if (nc_.inqVarid(id_, name, &var) != NC_NOERR || nc_.inqVarndims(id_, var, &dims) != NC_NOERR || dims != 1) {
       return false;
     }
     int dim;
     std::size_t length;
-    if (nc_inq_vardimid(id_, var, &dim) != NC_NOERR || nc_inq_dimlen(id_, dim, &length) != NC_NOERR ||
+    if (nc_.inqVardimid(id_, var, &dim) != NC_NOERR || nc_.inqDimlen(id_, dim, &length) != NC_NOERR ||
         length != count) {
       return false;
     }
     out.resize(count);
     if (count == 0) return true;
     if constexpr (sizeof(T) == 2) {
-      return nc_get_var_short(id_, var, reinterpret_cast<short*>(out.data())) == NC_NOERR;
+      return nc_.getVarShort(id_, var, reinterpret_cast<short*>(out.data())) == NC_NOERR;
     } else {
-      return nc_get_var_int(id_, var, out.data()) == NC_NOERR;
+      return nc_.getVarInt(id_, var, out.data()) == NC_NOERR;
     }
   }
 
  private:
+  const NetCdf& nc_;
   int id_ = -1;
   int status_ = NC_NOERR;
 };
@@ -53,9 +94,14 @@ class NcFile {
 
 Coastline LoadCoastline(const std::string& path) {
   Coastline coast;
-  const NcFile file(path);
+  const NetCdf& nc = NetCdf::Get();
+  if (!nc.loaded) {
+    coast.missing = "no coastline data (the netCDF library " TARVOLA_NETCDF_SONAME " cannot be loaded)";
+    return coast;
+  }
+  const NcFile file(nc, path);
   if (file.status() != NC_NOERR) {
-    coast.missing = "no coastline data (" + path + ": " + nc_strerror(file.status()) + ")";
+    coast.missing = "no coastline data (" + path + ": " + nc.strerror(file.status()) + ")";
     return coast;
   }
   int binMinutes = 0, perRow = 0, rows = 0;

@@ -15,8 +15,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries from dpkg-shlibdeps; the font the window falls back to is no
 # library, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Map window draws coastlines from it; without it the map says so and draws none.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gmt-gshhg-low")
+# Maps draw coastlines from gmt-gshhg-low, read with the netCDF library,
+# which is loaded only when a map is drawn (so shlibdeps cannot see it);
+# without either the map says so and draws none.
+string(REGEX REPLACE "^libnetcdf\\.so\\.([0-9]+)$" "libnetcdf\\1" _netcdf_package "${TARVOLA_NETCDF_SONAME}")
+if(_netcdf_package STREQUAL TARVOLA_NETCDF_SONAME)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gmt-gshhg-low")
+else()
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gmt-gshhg-low, ${_netcdf_package}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 if(TARVOLA_BUILD_PYTHON)
   # The Python module is built for this Python and uses numpy; Dask only for

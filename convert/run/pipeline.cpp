@@ -178,6 +178,13 @@ BatchStatus WriteBlock(const Block& b, const Pipeline& p, std::uint64_t& records
     return Fail(Stopped(BatchError::OutputFailed, w.error()));
   }
   if (p.points && !b.points.empty()) {
+    // Room for the whole run at once, from the first block's density: a
+    // vector doubling its way to millions of points would touch (and fault
+    // in) twice the memory and copy it again at every step.
+    if (p.points->empty() && p.inputSize > b.in.size()) {
+      const double perByte = static_cast<double>(b.points.size()) / static_cast<double>(std::max<std::size_t>(b.in.size(), 1));
+      p.points->reserve(static_cast<std::size_t>(perByte * static_cast<double>(p.inputSize) * 1.02) + 64);
+    }
     const std::size_t from = p.points->size();
     p.points->insert(p.points->end(), b.points.begin(), b.points.end());
     const std::uint64_t first = p.numbering.firstLine + records;
