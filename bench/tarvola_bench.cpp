@@ -239,7 +239,7 @@ int Convert(int argc, char** argv) {
                                               ? tarvola::convert::ConvertFileGeoToUTM(path, geo, settings)
                                               : tarvola::convert::ConvertFileUTMToGeo(path, utm, settings);
   if (r && mapFile) {
-    if (const auto wrong = mapFile->Finish(run.exceptions)) {
+    if (const auto wrong = mapFile->Finish(run.exceptions, r->threads)) {
       std::fprintf(stderr, "%s\n", wrong->c_str());
       return 1;
     }

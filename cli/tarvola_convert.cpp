@@ -224,7 +224,7 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
       continue;
     }
     if (mapFile) {
-      if (const auto wrong = mapFile->Finish(run.exceptions)) {
+      if (const auto wrong = mapFile->Finish(run.exceptions, r->threads)) {
         std::fprintf(stderr, "tarvola-convert: %s The output %s was written.\n", wrong->c_str(),
                      convert::PrintableName(r->outputPath).c_str());
         failed = true;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
+#include <thread>
 
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
@@ -83,26 +85,39 @@ std::map<int, std::vector<std::pair<double, double>>> ZoneBoundaries(bool except
   return runs;
 }
 
-// One decimal, as whole tenths: the SVG of a large run holds hundreds of
-// thousands of these, and a general formatter would cost more than the run.
-void AppendNumber(std::string& out, double v) {
+// One decimal, as whole tenths, written at p: the SVG of a large run holds
+// hundreds of thousands of these, and a general formatter would cost more
+// than the run.
+char* WriteTenths(char* p, double v) {
   if (!(std::fabs(v) < 1e15)) v = 0;  // far off the page either way
   long long tenths = std::llround(v * 10);
   if (tenths < 0) {
-    out.push_back('-');
+    *p++ = '-';
     tenths = -tenths;
   }
-  char buf[24];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  *--p = static_cast<char>('0' + tenths % 10);
-  *--p = '.';
+  char digits[24];
+  char* d = digits + sizeof digits;
+  *--d = static_cast<char>('0' + tenths % 10);
+  *--d = '.';
   tenths /= 10;
   do {
-    *--p = static_cast<char>('0' + tenths % 10);
+    *--d = static_cast<char>('0' + tenths % 10);
     tenths /= 10;
   } while (tenths > 0);
-  out.append(p, end);
+  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - d);
+  std::memcpy(p, d, n);
+  return p + n;
+}
+
+void AppendNumber(std::string& out, double v) {
+  char buf[32];
+  out.append(buf, WriteTenths(buf, v));
+}
+
+template <std::size_t N>
+char* WriteText(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -142,6 +157,50 @@ void AppendLabel(std::string& out, const Label& label, const char* anchor) {
   out += "</text>\n";
 }
 
+void AppendPoint(std::string& out, const DrawnPoint& p) {
+  char buf[128];
+  char* w = buf;
+  if (!p.flagged) {
+    w = WriteText(w, "<circle cx=\"");
+    w = WriteTenths(w, p.at.x);
+    w = WriteText(w, "\" cy=\"");
+    w = WriteTenths(w, p.at.y);
+    w = WriteText(w, "\" r=\"2\"/>\n");
+  } else {
+    // A cross: a shape apart from the clean points' dots, not only a colour.
+    w = WriteText(w, "<path d=\"M");
+    w = WriteTenths(w, p.at.x - 3);
+    *w++ = ' ';
+    w = WriteTenths(w, p.at.y - 3);
+    w = WriteText(w, "l6 6m0 -6l-6 6\"/>\n");
+  }
+  out.append(buf, w);
+}
+
+// The points' elements in order, cut into pieces written on threads once
+// there are enough of them to pay for starting one.
+void AppendPoints(std::string& out, std::span<const DrawnPoint> points, unsigned threads) {
+  constexpr std::size_t kPerThread = 20000;
+  const std::size_t pieces = std::min<std::size_t>(std::max(threads, 1u), points.size() / kPerThread + 1);
+  if (pieces <= 1) {
+    for (const DrawnPoint& p : points) AppendPoint(out, p);
+    return;
+  }
+  std::vector<std::string> texts(pieces);
+  std::vector<std::thread> workers;
+  const std::size_t each = (points.size() + pieces - 1) / pieces;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    workers.emplace_back([&, k] {
+      const std::span<const DrawnPoint> part = points.subspan(std::min(k * each, points.size())).first(
+          std::min(each, points.size() - std::min(k * each, points.size())));
+      texts[k].reserve(part.size() * 40);
+      for (const DrawnPoint& p : part) AppendPoint(texts[k], p);
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  for (const std::string& t : texts) out += t;
+}
+
 }  // namespace
 
 bool Outside(const MapPoint& p) { return !(std::fabs(p.lon) <= 180) || !(std::fabs(p.lat) <= 90); }
@@ -152,20 +211,24 @@ LonLat Placed(const MapPoint& p) {
 
 PointCounts CountPoints(std::span<const MapPoint> points) {
   PointCounts c;
-  c.south = c.west = INFINITY;
-  c.north = c.east = -INFINITY;
+  if (points.empty()) return c;
+  // Placing clamps, which keeps the order: the extent of the placed points
+  // is the clamped extent of the points as they are.
+  double south = INFINITY, north = -INFINITY, west = INFINITY, east = -INFINITY;
   for (const MapPoint& p : points) {
-    ++c.points;
-    if (p.flagged()) ++c.flagged;
-    if (!(std::fabs(p.lon) <= 180)) ++c.outsideLongitude;
-    if (!(std::fabs(p.lat) <= 90)) ++c.outsideLatitude;
-    const LonLat at = Placed(p);
-    c.south = std::min(c.south, at.lat);
-    c.north = std::max(c.north, at.lat);
-    c.west = std::min(c.west, at.lon);
-    c.east = std::max(c.east, at.lon);
+    c.flagged += p.flagged();
+    c.outsideLongitude += !(std::fabs(p.lon) <= 180);
+    c.outsideLatitude += !(std::fabs(p.lat) <= 90);
+    south = std::min(south, p.lat);
+    north = std::max(north, p.lat);
+    west = std::min(west, p.lon);
+    east = std::max(east, p.lon);
   }
-  if (c.points == 0) c.south = c.north = c.west = c.east = 0;
+  c.points = points.size();
+  c.south = std::clamp(south, -90.0, 90.0);
+  c.north = std::clamp(north, -90.0, 90.0);
+  c.west = std::clamp(west, -180.0, 180.0);
+  c.east = std::clamp(east, -180.0, 180.0);
   return c;
 }
 
@@ -186,10 +249,11 @@ std::string DescribePoints(const PointCounts& c) {
   return s;
 }
 
-Extent FitExtent(std::span<const MapPoint> points, double aspect) {
+Extent FitExtent(std::span<const MapPoint> points, double aspect) { return FitExtent(CountPoints(points), aspect); }
+
+Extent FitExtent(const PointCounts& c, double aspect) {
   Extent e;
-  if (!points.empty()) {
-    const PointCounts c = CountPoints(points);
+  if (c.points > 0) {
     const double mx = std::max(0.1 * (c.east - c.west), 0.5), my = std::max(0.1 * (c.north - c.south), 0.5);
     e = {c.west - mx, c.east + mx, c.south - my, c.north + my};
   }
@@ -233,22 +297,22 @@ std::vector<std::size_t> Decimate(std::span<const MapPoint> points, std::size_t 
   const std::size_t clean = points.size() - flagged;
   const std::size_t room = bound > flagged ? bound - flagged : 0;
   kept.reserve(flagged + room);
-  // The k-th clean point is kept where k * room / clean steps up: room of them,
-  // evenly spread.
-  std::size_t k = 0;
+  // The k-th clean point is kept where k * room / clean steps up: room of
+  // them, evenly spread. The remainder is carried, not divided for each point.
+  std::size_t carried = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (points[i].flagged()) {
       kept.push_back(i);
-    } else {
-      if ((k + 1) * room / clean != k * room / clean) kept.push_back(i);
-      ++k;
+    } else if ((carried += room) >= clean) {
+      carried -= clean;
+      kept.push_back(i);
     }
   }
   return kept;
 }
 
 Drawing Draw(const Coastline& coast, std::span<const MapPoint> points, std::span<const std::size_t> drawn,
-             const Extent& view, const MapSettings& settings) {
+             const Extent& view, const MapSettings& settings, const PointCounts* counts) {
   Drawing d;
   d.width = settings.width;
   d.height = settings.height;
@@ -314,7 +378,7 @@ Drawing Draw(const Coastline& coast, std::span<const MapPoint> points, std::span
       d.points.push_back({at(p.lon, p.lat), i, flagged});
     }
   }
-  d.counts = CountPoints(points);
+  d.counts = counts ? *counts : CountPoints(points);
   d.description = DescribePoints(d.counts);
   d.legend.push_back("\u25CF clean points: " + Grouped(d.counts.points - d.counts.flagged));
   d.legend.push_back("\u2715 flagged points: " + Grouped(d.counts.flagged));
@@ -328,7 +392,7 @@ Drawing Draw(const Coastline& coast, std::span<const MapPoint> points, std::span
   return d;
 }
 
-std::string ToSvg(const Drawing& d) {
+std::string ToSvg(const Drawing& d, unsigned threads) {
   std::string out;
   out.reserve(256 + d.points.size() * 40);
   const std::string w = Fixed(d.width, 0), h = Fixed(d.height, 0);
@@ -357,25 +421,14 @@ std::string ToSvg(const Drawing& d) {
   out += "</g>\n<g id=\"graticule-labels\" fill=\"#606060\" font-size=\"9\">\n";
   for (const Label& l : d.graticuleLabels) AppendLabel(out, l, "start");
   out += "</g>\n";
+  // Draw puts the clean points first, then the flagged ones.
+  const std::size_t cleanCount = static_cast<std::size_t>(
+      std::find_if(d.points.begin(), d.points.end(), [](const DrawnPoint& p) { return p.flagged; }) - d.points.begin());
+  const std::span<const DrawnPoint> all(d.points);
   out += std::string("<g id=\"clean\" fill=\"") + kCleanColour + "\">\n";
-  for (const DrawnPoint& p : d.points) {
-    if (p.flagged) continue;
-    out += "<circle cx=\"";
-    AppendNumber(out, p.at.x);
-    out += "\" cy=\"";
-    AppendNumber(out, p.at.y);
-    out += "\" r=\"2\"/>\n";
-  }
+  AppendPoints(out, all.first(cleanCount), threads);
   out += std::string("</g>\n<g id=\"flagged\" fill=\"none\" stroke=\"") + kFlaggedColour + "\" stroke-width=\"1.5\">\n";
-  for (const DrawnPoint& p : d.points) {
-    if (!p.flagged) continue;
-    // A cross: a shape apart from the clean points' dots, not only a colour.
-    out += "<path d=\"M";
-    AppendNumber(out, p.at.x - 3);
-    out.push_back(' ');
-    AppendNumber(out, p.at.y - 3);
-    out += "l6 6m0 -6l-6 6\"/>\n";
-  }
+  AppendPoints(out, all.subspan(cleanCount), threads);
   out += "</g>\n</g>\n";
   const double lineHeight = 15, boxWidth = 330;
   const double boxHeight = lineHeight * static_cast<double>(d.legend.size()) + 8;

@@ -33,6 +33,8 @@ bool Outside(const MapPoint& p);
 // each side, widened to the aspect (width / height of the drawing, degrees of
 // longitude and latitude drawn alike); the world for no points.
 Extent FitExtent(std::span<const MapPoint> points, double aspect);
+struct PointCounts;
+Extent FitExtent(const PointCounts& counts, double aspect);
 // The extent zoomed by factor (2: twice as close) about the point at
 // (fx, fy), fractions of the view from its north-west corner.
 Extent Zoomed(const Extent& view, double factor, double fx = 0.5, double fy = 0.5);
@@ -91,12 +93,14 @@ struct MapSettings {
 };
 
 // The drawing of points over coast in view. drawn: the indices to draw (from
-// Decimate, computed once for a run and kept as the view moves).
+// Decimate, computed once for a run and kept as the view moves); counts:
+// CountPoints(points) when already known.
 Drawing Draw(const Coastline& coast, std::span<const MapPoint> points, std::span<const std::size_t> drawn,
-             const Extent& view, const MapSettings& settings);
+             const Extent& view, const MapSettings& settings, const PointCounts* counts = nullptr);
 
-// A whole drawing as an SVG document.
-std::string ToSvg(const Drawing& drawing);
+// A whole drawing as an SVG document; with threads > 1 the points' elements
+// are written on that many threads (the same bytes).
+std::string ToSvg(const Drawing& drawing, unsigned threads = 1);
 
 // The colours of the two kinds of points, and of the lines, as "#rrggbb".
 inline constexpr const char* kCleanColour = "#1f5fbf";

@@ -21,7 +21,8 @@ Drawing RunDrawing(const Coastline& coast, std::span<const MapPoint> points, boo
   settings.height = 800;
   settings.exceptions = exceptions;
   const std::vector<std::size_t> drawn = Decimate(points, settings.bound);
-  return Draw(coast, points, drawn, FitExtent(points, settings.width / settings.height), settings);
+  const PointCounts counts = CountPoints(points);
+  return Draw(coast, points, drawn, FitExtent(counts, settings.width / settings.height), settings, &counts);
 }
 
 convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& path) {
@@ -36,8 +37,8 @@ convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& 
   return m;
 }
 
-std::optional<std::string> RunMapFile::Finish(bool exceptions) {
-  const std::string svg = ToSvg(RunDrawing(*coast_.get(), *points_, exceptions));
+std::optional<std::string> RunMapFile::Finish(bool exceptions, unsigned threads) {
+  const std::string svg = ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads);
   if (auto w = file_->Write(svg); !w) {
     file_->Discard();
     return Failed(path_, w.error());

@@ -28,8 +28,9 @@ class RunMapFile {
 
   // Where the run puts its points (BatchSettings::points).
   std::vector<MapPoint>* points() { return points_.get(); }
-  // Draws the points and puts the file in place; what went wrong, if anything.
-  std::optional<std::string> Finish(bool exceptions);
+  // Draws the points and puts the file in place; what went wrong, if
+  // anything. threads: how many the run had (the SVG is written on as many).
+  std::optional<std::string> Finish(bool exceptions, unsigned threads = 1);
 
  private:
   std::string path_;

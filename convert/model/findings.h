@@ -87,10 +87,13 @@ using FindingSink = std::function<void(const Finding&)>;
 // Where a record's point lies, for a map of the run: to-utm as read, to-geo
 // as converted.
 struct RunPoint {
-  double lon = 0;          // degrees
-  double lat = 0;          // degrees
-  std::uint64_t line = 0;  // the line its record starts on, from 1
-  std::uint32_t kinds = 0; // the record's report kinds (a bit per FindingKind); 0: clean
+  double lon = 0;  // degrees
+  double lat = 0;  // degrees
+  // The line its record starts on, from 1, and the record's report kinds (a
+  // bit per FindingKind; 0: clean), in one word: a run of millions of points
+  // keeps them all.
+  std::uint64_t line : 48 = 0;
+  std::uint64_t kinds : 16 = 0;
   bool flagged() const { return kinds != 0; }
 };
 

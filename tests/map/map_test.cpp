@@ -194,6 +194,14 @@ TEST(Map, TheSvgReadsBackItsPointsColoursAndZoneLines) {
   EXPECT_NEAR(std::stod(m[2]), d.points[0].at.y, 0.05);
   EXPECT_NE(svg.find("<desc>3 points between"), std::string::npos);
   EXPECT_NE(svg.find("no coastline data"), std::string::npos);
+
+  // Written on threads, a large map has the same bytes.
+  std::vector<MapPoint> many(90001);
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    many[i] = {-20 + static_cast<double>(i % 400) * 0.1, 30 + static_cast<double>(i / 400) * 0.1, i + 1, i % 7 == 0 ? 1u : 0u};
+  }
+  const Drawing big = Draw(Coastline{}, many, All(many.size()), FitExtent(many, 1.5), {1200, 800});
+  EXPECT_EQ(ToSvg(big, 4), ToSvg(big, 1));
 }
 
 }  // namespace
