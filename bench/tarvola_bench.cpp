@@ -227,7 +227,7 @@ int Convert(int argc, char** argv) {
   std::optional<tarvola::map::RunMapFile> mapFile;
   const auto start = std::chrono::steady_clock::now();
   if (run.map) {
-    auto started = tarvola::map::RunMapFile::Start(*run.map);
+    auto started = tarvola::map::RunMapFile::Start(*run.map, path, settings.outputPath);
     if (!started) {
       std::fprintf(stderr, "%s\n", started.error().c_str());
       return 1;

@@ -26,6 +26,7 @@
 #include "convert/run/batch.h"
 #include "convert/detect/detect.h"
 #include "convert/point/formatted_line.h"
+#include "convert/read/record.h"
 #include "convert/read/record_syntax.h"
 #include "textformat/number_text.h"
 #include "convert/point/point.h"
@@ -202,7 +203,12 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
     // before anything is converted.
     std::optional<map::RunMapFile> mapFile;
     if (run.map) {
-      auto started = map::RunMapFile::Start(*run.map);
+      // Neither the input nor the output may be replaced by the map.
+      std::string outputPath;
+      if (settings.outputFd < 0) {
+        outputPath = run.output ? *run.output : convert::DerivedOutputPath(name, toUtm ? "_UTM" : "_GEO");
+      }
+      auto started = map::RunMapFile::Start(*run.map, stdinInput ? std::string() : name, outputPath);
       if (!started) {
         std::fprintf(stderr, "tarvola-convert: %s\n", started.error().c_str());
         failed = true;
@@ -302,7 +308,7 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       std::fprintf(stderr, "tarvola-convert: --map takes one FILE\n");
       return kUsage;
     }
-    auto started = map::RunMapFile::Start(mapPath);
+    auto started = map::RunMapFile::Start(mapPath, files.front() == "-" ? std::string() : files.front());
     if (!started) {
       std::fprintf(stderr, "tarvola-convert: %s\n", started.error().c_str());
       return kFailed;

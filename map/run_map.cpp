@@ -1,6 +1,10 @@
 #include "map/run_map.h"
 
 #include <cstring>
+#include <filesystem>
+
+#include "convert/report/report_text.h"
+#include "convert/run/batch.h"
 
 namespace tarvola::map {
 namespace {
@@ -25,9 +29,36 @@ Drawing RunDrawing(const Coastline& coast, std::span<const MapPoint> points, boo
   return Draw(coast, points, drawn, FitExtent(counts, settings.width / settings.height), settings, &counts);
 }
 
-convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& path) {
+convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& path, const std::string& inputPath,
+                                                             const std::string& outputPath) {
   if (path.empty()) return convert::Fail(std::string("--map needs a file name."));
-  auto created = convert::DiskOutputFileSystem().Create(path);
+  if (!outputPath.empty()) {
+    std::error_code e1, e2;
+    if (std::filesystem::weakly_canonical(path, e1) == std::filesystem::weakly_canonical(outputPath, e2) && !e1 && !e2) {
+      return convert::Fail("The map file " + path + " is the run's output; give the map a name of its own.");
+    }
+  }
+  convert::Expected<std::unique_ptr<convert::OutputFile>, int> created = convert::Fail(0);
+  if (!inputPath.empty()) {
+    // Refused as the run's output would be: the input itself, a device, a
+    // folder, a read-only file.
+    auto checked = convert::CreateOutputFor(inputPath, path);
+    if (!checked) {
+      convert::BatchFailure f = checked.error();
+      if (f.kind == convert::BatchError::SameFile) {
+        return convert::Fail("The map file " + path + " is the run's input; give the map a name of its own.");
+      }
+      if (f.kind != convert::BatchError::InputUnreadable && f.kind != convert::BatchError::InputNotRegular) {
+        return convert::Fail("The map file " + path + " cannot be written: " + convert::DescribeFailure(f));
+      }
+      // An input the run cannot read fails the run itself, which says so.
+      created = convert::DiskOutputFileSystem().Create(path);
+    } else {
+      created = std::move(*checked);
+    }
+  } else {
+    created = convert::DiskOutputFileSystem().Create(path);
+  }
   if (!created) return convert::Fail(Failed(path, created.error()));
   RunMapFile m;
   m.path_ = path;

@@ -23,8 +23,11 @@ Drawing RunDrawing(const Coastline& coast, std::span<const MapPoint> points, boo
 
 class RunMapFile {
  public:
-  // What is wrong, in a sentence, when path cannot be written.
-  static convert::Expected<RunMapFile, std::string> Start(const std::string& path);
+  // What is wrong, in a sentence, when path cannot be written, or when it
+  // names the run's input (refused as an output is: also through a link) or
+  // its output (each would replace the other). Empty names: not known.
+  static convert::Expected<RunMapFile, std::string> Start(const std::string& path, const std::string& inputPath = {},
+                                                          const std::string& outputPath = {});
 
   // Where the run puts its points (BatchSettings::points).
   std::vector<MapPoint>* points() { return points_.get(); }

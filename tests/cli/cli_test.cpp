@@ -890,6 +890,17 @@ TEST(Cli, MapOfARun) {
   EXPECT_NE(unwritable.err.find("The map file no/such/x.svg cannot be written"), std::string::npos) << unwritable.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "fresh.csv"));
   EXPECT_EQ(RunCli(dir.path(), {"to-utm", "pts.csv", "grid.csv", "--map", "both.svg"}).status, 2);
+  // A map named like the input or the output would replace it: refused, both kept.
+  const std::string input = ReadFileBytes(dir / "pts.csv");
+  for (const std::vector<std::string> args : {std::vector<std::string>{"to-utm", "--lead", "pts.csv", "--map", "pts.csv"},
+                                              {"to-utm", "--lead", "pts.csv", "--map", "./pts_UTM.csv"},
+                                              {"to-utm", "--lead", "pts.csv", "-o", "out.csv", "--map", "out.csv"}}) {
+    const Ran same = RunCli(dir.path(), args);
+    EXPECT_EQ(same.status, 1) << args.back();
+    EXPECT_NE(same.err.find("give the map a name of its own"), std::string::npos) << same.err;
+    EXPECT_EQ(ReadFileBytes(dir / "pts.csv"), input);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
 
   WriteFileBytes(dir / "named.csv", "Nr,Lon,Lat\r\n1,16.37,48.21\r\n2,16.4,48.3\r\n");
   const Ran detect = RunCli(dir.path(), {"detect", "named.csv", "--map", "detected.svg"});
