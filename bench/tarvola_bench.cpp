@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,6 +235,8 @@ int Convert(int argc, char** argv) {
     }
     mapFile.emplace(std::move(*started));
     settings.points = mapFile->points();
+    const unsigned mapThreads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    settings.converted = [&mapFile, &run, mapThreads] { mapFile->Prepare(run.exceptions, mapThreads); };
   }
   const tarvola::convert::BatchResult r = toUtm
                                               ? tarvola::convert::ConvertFileGeoToUTM(path, geo, settings)

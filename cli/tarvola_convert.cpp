@@ -216,6 +216,8 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
       }
       mapFile.emplace(std::move(*started));
       settings.points = mapFile->points();
+      const unsigned mapThreads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+      settings.converted = [&mapFile, &run, mapThreads] { mapFile->Prepare(run.exceptions, mapThreads); };
     }
     const std::string inputPath = stdinInput ? "standard input" : name;
     convert::BatchResult r = toUtm ? convert::ConvertFileGeoToUTM(inputPath, convert::GeoToUtmOptions(run), settings)

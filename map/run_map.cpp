@@ -68,8 +68,15 @@ convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& 
   return m;
 }
 
+void RunMapFile::Prepare(bool exceptions, unsigned threads) {
+  svg_ = std::async(std::launch::async, [this, exceptions, threads] {
+    return ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads);
+  });
+}
+
 std::optional<std::string> RunMapFile::Finish(bool exceptions, unsigned threads) {
-  const std::string svg = ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads);
+  const std::string svg =
+      svg_.valid() ? svg_.get() : ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads);
   if (auto w = file_->Write(svg); !w) {
     file_->Discard();
     return Failed(path_, w.error());

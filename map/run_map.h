@@ -31,8 +31,12 @@ class RunMapFile {
 
   // Where the run puts its points (BatchSettings::points).
   std::vector<MapPoint>* points() { return points_.get(); }
-  // Draws the points and puts the file in place; what went wrong, if
-  // anything. threads: how many the run had (the SVG is written on as many).
+  // Starts drawing the points on a thread of its own, once they are all in
+  // (BatchSettings::converted), so that the drawing overlaps the run's wait
+  // for its output to reach the disk.
+  void Prepare(bool exceptions, unsigned threads = 1);
+  // Draws the points (unless prepared) and puts the file in place; what
+  // went wrong, if anything. threads: the SVG is written on as many.
   std::optional<std::string> Finish(bool exceptions, unsigned threads = 1);
 
  private:
@@ -40,6 +44,7 @@ class RunMapFile {
   std::unique_ptr<convert::OutputFile> file_;
   std::unique_ptr<std::vector<MapPoint>> points_;
   std::shared_future<std::shared_ptr<const Coastline>> coast_;  // read while the run converts
+  std::future<std::string> svg_;  // drawn while the run's output is committed
 };
 
 }  // namespace tarvola::map

@@ -378,6 +378,7 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     if (toStream && !aboutInput) f.streamed = output.bytesWritten();
     return failed(std::move(f));
   }
+  if (settings.converted) settings.converted();
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
   return BatchSummary{outputPath, records->records, records->threads, tally.counts(records->records + headLines, records->records, southern)};
 }

@@ -71,6 +71,10 @@ struct BatchSettings {
   // Where each record's point goes, in input order, for a map of the run
   // (to-utm as read, to-geo as converted); nullptr: nowhere.
   std::vector<RunPoint>* points = nullptr;
+  // Called once every record has been converted and written, before the
+  // output is put in place (which waits on the disk): a map of the points
+  // can be drawn meanwhile.
+  std::function<void()> converted;
   // false: no report at all, not even counts; only for measuring its cost.
   bool checkLines = true;
   // Asked while the run waits on a pipe or a terminal (standard input, or an
