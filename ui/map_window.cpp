@@ -57,6 +57,17 @@ void MapView::redraw() {
   settings.height = std::max(1, height());
   settings.exceptions = content_.exceptions;
   drawing_ = map::Draw(Coast(), content_.points, drawn_, view_, settings);
+  cleanDots_.clear();
+  flaggedCrosses_.clear();
+  for (const map::DrawnPoint& p : drawing_.points) {
+    const QPointF at(p.at.x, p.at.y);
+    if (!p.flagged) {
+      cleanDots_.append(at);
+    } else {
+      flaggedCrosses_.append(QLineF(at + QPointF(-3.5, -3.5), at + QPointF(3.5, 3.5)));
+      flaggedCrosses_.append(QLineF(at + QPointF(-3.5, 3.5), at + QPointF(3.5, -3.5)));
+    }
+  }
   setAccessibleDescription(Text(drawing_.description));
   update();
 }
@@ -114,20 +125,14 @@ void MapView::paintEvent(QPaintEvent*) {
   painter.setFont(small);
   for (const map::Label& l : drawing_.graticuleLabels) painter.drawText(QPointF(l.at.x, l.at.y), Text(l.text));
 
-  // Clean points as dots, flagged ones as crosses: apart by shape, not only colour.
+  // Clean points as dots, flagged ones as crosses: apart by shape, not only
+  // colour. Drawn as one call each (round pen ends make the dots), so that a
+  // map of 200 000 points still follows the wheel.
   painter.setRenderHint(QPainter::Antialiasing, drawing_.points.size() < 20000);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(map::kCleanColour));
-  for (const map::DrawnPoint& p : drawing_.points) {
-    if (!p.flagged) painter.drawEllipse(QPointF(p.at.x, p.at.y), 2.5, 2.5);
-  }
-  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(map::kCleanColour), 5, Qt::SolidLine, Qt::RoundCap));
+  painter.drawPoints(cleanDots_);
   painter.setPen(QPen(QColor(map::kFlaggedColour), 1.6));
-  for (const map::DrawnPoint& p : drawing_.points) {
-    if (!p.flagged) continue;
-    painter.drawLine(QPointF(p.at.x - 3.5, p.at.y - 3.5), QPointF(p.at.x + 3.5, p.at.y + 3.5));
-    painter.drawLine(QPointF(p.at.x - 3.5, p.at.y + 3.5), QPointF(p.at.x + 3.5, p.at.y - 3.5));
-  }
+  painter.drawLines(flaggedCrosses_);
   if (selected_) {
     for (const map::DrawnPoint& p : drawing_.points) {
       if (p.index != *selected_) continue;

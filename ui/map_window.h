@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineF>
+#include <QPolygonF>
+#include <QVector>
 #include <QString>
 #include <QWidget>
 
@@ -59,6 +62,8 @@ class MapView : public QWidget {
   std::vector<std::size_t> drawn_;
   map::Extent view_;
   map::Drawing drawing_;
+  QPolygonF cleanDots_;           // the drawing's points, as the painter takes them
+  QVector<QLineF> flaggedCrosses_;
   std::optional<std::size_t> selected_;
   std::optional<QPoint> dragFrom_;
   bool dragged_ = false;
