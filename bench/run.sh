@@ -130,6 +130,9 @@ fi
 
 # The default thread count is measured here: no default run may be slower
 # than one with fewer threads (one, or half the cores).
+echo "map (goals: the coastline read in 50 ms, $records points drawn or written in 0.2 s, one core):"
+$bench map "$records" | sed 's/^/  /'
+
 echo "latency (geo-to-utm, $(nproc) cores):"
 half=$(( $(nproc) / 2 > 1 ? $(nproc) / 2 : 1 ))
 for n in 10000 100000 1000000 10000000; do

@@ -39,7 +39,8 @@ int Usage() {
       "usage:\n"
       "  tarvola-bench generate geo|utm N FILE [--seed S] [--zone Z]\n"
       "  tarvola-bench convert geo-to-utm|utm-to-geo FILE [tarvola-convert's options] [--block-size B]\n"
-      "      [--no-checks]   (tarvola-bench convert geo-to-utm --help lists them)\n",
+      "      [--no-checks]   (tarvola-bench convert geo-to-utm --help lists them)\n"
+      "  tarvola-bench map N   (the coastline read, and N points drawn and written as SVG, on one thread)\n",
       stderr);
   return 2;
 }
@@ -265,8 +266,40 @@ int Convert(int argc, char** argv) {
 
 }  // namespace
 
+// The map's own costs, apart from a run: reading the coastline, and drawing
+// N points (one in a thousand flagged) and writing their SVG, on one thread.
+int Map(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  const std::size_t n = std::strtoull(argv[2], nullptr, 10);
+  std::vector<tarvola::map::MapPoint> points(n);
+  Random random{42};
+  for (std::size_t i = 0; i < n; ++i) {
+    points[i].lon = 5 + static_cast<double>(random.Next() >> 11) * 0x1p-53 * 10;
+    points[i].lat = 45 + static_cast<double>(random.Next() >> 11) * 0x1p-53 * 10;
+    points[i].line = i + 1;
+    points[i].kinds = i % 1000 == 0 ? 1 : 0;
+  }
+  auto ms = [](auto from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+  };
+  auto start = std::chrono::steady_clock::now();
+  const tarvola::map::Coastline coast = tarvola::map::LoadCoastline();
+  const double load = ms(start);
+  start = std::chrono::steady_clock::now();
+  const tarvola::map::Drawing drawing = tarvola::map::RunDrawing(coast, points, false);
+  const double draw = ms(start);
+  start = std::chrono::steady_clock::now();
+  const std::string svg = tarvola::map::ToSvg(drawing);
+  const double write = ms(start);
+  std::printf("coastline read in %.1f ms (%zu lines%s); %zu points drawn in %.1f ms, SVG (%.1f MB) in %.1f ms\n", load,
+              coast.lines.size(), coast.missing.empty() ? "" : (", " + coast.missing).c_str(), n, draw,
+              static_cast<double>(svg.size()) / 1e6, write);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  if (std::string_view(argv[1]) == "map") return Map(argc, argv);
   const std::string_view command = argv[1];
   if (command == "generate") return Generate(argc, argv);
   if (command == "convert") return Convert(argc, argv);
