@@ -352,6 +352,8 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
     reading.format = f;
     // The header names the coordinate fields (a field number needs none).
     const bool located = !convert::ResolveColumns(reading, start.header.value_or(""));
+    // The zones drawn are the ones the options found convert with.
+    if (f.exceptions) exceptions = true;
     if (mapFile && located) {
       // Every record detection read, as the options found would convert it.
       const convert::StartRecords all =

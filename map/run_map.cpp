@@ -69,17 +69,21 @@ convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& 
 }
 
 void RunMapFile::Prepare(bool exceptions, unsigned threads) {
-  svg_ = std::async(std::launch::async, [this, exceptions, threads] {
-    return ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads);
-  });
+  prepared_ = std::async(std::launch::async, [this, exceptions, threads] { return Write(exceptions, threads); });
+}
+
+std::optional<std::string> RunMapFile::Write(bool exceptions, unsigned threads) {
+  const std::string svg = ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads);
+  if (auto w = file_->Write(svg); !w) return Failed(path_, w.error());
+  if (auto s = file_->Sync(); !s) return Failed(path_, s.error());
+  return std::nullopt;
 }
 
 std::optional<std::string> RunMapFile::Finish(bool exceptions, unsigned threads) {
-  const std::string svg =
-      svg_.valid() ? svg_.get() : ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads);
-  if (auto w = file_->Write(svg); !w) {
+  std::optional<std::string> wrong = prepared_.valid() ? prepared_.get() : Write(exceptions, threads);
+  if (wrong) {
     file_->Discard();
-    return Failed(path_, w.error());
+    return wrong;
   }
   if (auto c = file_->Commit(); !c) return Failed(path_, c.error());
   return std::nullopt;

@@ -40,11 +40,15 @@ class RunMapFile {
   std::optional<std::string> Finish(bool exceptions, unsigned threads = 1);
 
  private:
+  std::optional<std::string> Write(bool exceptions, unsigned threads);
+
   std::string path_;
   std::unique_ptr<convert::OutputFile> file_;
   std::unique_ptr<std::vector<MapPoint>> points_;
   std::shared_future<std::shared_ptr<const Coastline>> coast_;  // read while the run converts
-  std::future<std::string> svg_;  // drawn while the run's output is committed
+  // Drawn, written and synced while the run's output is committed: what
+  // went wrong, if anything.
+  std::future<std::optional<std::string>> prepared_;
 };
 
 }  // namespace tarvola::map

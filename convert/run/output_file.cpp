@@ -138,10 +138,20 @@ class DiskOutputFile final : public OutputFile {
         finalPath_(std::move(finalPath)) {}
   ~DiskOutputFile() override { Discard(); }
 
-  SystemStatus Write(std::string_view bytes) override { return WriteAll(calls_, fd_, bytes); }
+  SystemStatus Write(std::string_view bytes) override {
+    synced_ = false;
+    return WriteAll(calls_, fd_, bytes);
+  }
+
+  SystemStatus Sync() override {
+    if (calls_.Sync(fd_) != 0) return Fail(errno);
+    synced_ = true;
+    return {};
+  }
 
   // Copied by the kernel where both files allow it.
   SystemStatus Append(int fd) override {
+    synced_ = false;
     for (;;) {
       const ssize_t n = ::copy_file_range(fd, nullptr, fd_, nullptr, std::size_t{1} << 30, 0);
       if (n > 0) continue;
@@ -161,7 +171,7 @@ class DiskOutputFile final : public OutputFile {
     };
     // The data is on the disk before any name points to it, so a power loss
     // leaves the old output or the new one, never an empty file.
-    if (calls_.Sync(fd_) != 0) return failed(errno);
+    if (!synced_ && calls_.Sync(fd_) != 0) return failed(errno);
     if (tempPath_.empty()) {
       for (int attempt = 0;; ++attempt) {
         std::string name = TempName(folder_);
@@ -202,6 +212,7 @@ class DiskOutputFile final : public OutputFile {
   std::string folder_;
   std::string finalPath_;
   bool committed_ = false;
+  bool synced_ = false;  // nothing written since the last Sync
 };
 
 class TempAndRenameFileSystem final : public OutputFileSystem {

@@ -27,6 +27,10 @@ class OutputFile {
   virtual SystemStatus Write(std::string_view bytes) = 0;
   // Puts the complete output under its final name, durably.
   virtual SystemStatus Commit() = 0;
+  // Makes what was written so far durable ahead of Commit, which then has
+  // only the name left to put in place (for work that can wait on the disk
+  // while something else runs).
+  virtual SystemStatus Sync() { return {}; }
   // Throws the output away. Also what destroying an uncommitted output does.
   virtual void Discard() = 0;
   // All that the open file fd holds from its offset on, appended.
