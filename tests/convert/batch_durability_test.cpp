@@ -261,6 +261,25 @@ TEST_F(Durability, TheOutputIsOnTheDiskBeforeItsNameAndTheNameAfterIt) {
   std::vector<std::string> expected = {"write", "sync", "link", "close", "rename", "folder sync"};
   if (calls.calls.size() == 5) expected.erase(expected.begin() + 2);
   EXPECT_EQ(calls.calls, expected);
+
+  // Synced ahead, an output is not synced again at its commit; written after
+  // its sync, it is.
+  for (const bool writeAfter : {false, true}) {
+    calls.calls.clear();
+    auto created = files->Create(output);
+    ASSERT_TRUE(created);
+    ASSERT_TRUE((*created)->Write("a"));
+    ASSERT_TRUE((*created)->Sync());
+    if (writeAfter) ASSERT_TRUE((*created)->Write("b"));
+    ASSERT_TRUE((*created)->Commit());
+    EXPECT_EQ(ReadFileBytes(output), writeAfter ? "ab" : "a");
+    std::vector<std::string> want = {"write", "sync", "link", "close", "rename", "folder sync"};
+    if (writeAfter) want.insert(want.begin() + 2, {"write", "sync"});
+    if (std::find(calls.calls.begin(), calls.calls.end(), "link") == calls.calls.end()) {
+      want.erase(std::find(want.begin(), want.end(), "link"));
+    }
+    EXPECT_EQ(calls.calls, want) << writeAfter;
+  }
 }
 
 TEST_F(Durability, AFailingFileSyncIsAFailedRun) {
