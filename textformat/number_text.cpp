@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "textformat/blank.h"
+#include "textformat/digit_run.h"
 
 namespace tarvola::textformat {
 namespace {
@@ -261,12 +262,12 @@ double ParseLeadingNumber(std::string_view text) {
     if (negative) ++p;
     std::uint64_t m = 0;
     const char* const whole = p;
-    while (p != e && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    p = ReadDigitRun(text.data(), p, e, m);
     std::ptrdiff_t digits = p - whole, decimals = 0;
     if (p != e && *p == '.') {
       const char* const fraction = ++p;
       // A run of more than 15 digits may overflow m: it is not used then.
-      while (p != e && IsDigit(*p)) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+      p = ReadDigitRun(text.data(), p, e, m);
       decimals = p - fraction;
       digits += decimals;
     }

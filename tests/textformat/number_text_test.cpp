@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/bits.h"
+#include "textformat/digit_run.h"
 #include "textformat/dms_text.h"
 #include "textformat/number_text.h"
 
@@ -69,6 +70,33 @@ TEST(ParseLeadingNumber, PlainDecimalsReadAsStrtodReadsThem) {
   for (const char* t : {"0", "-0", "-0.000", ".5", "5.", "999999999999999", "9999999999999999", "0.1",
                         "-123456789012345", "1234567.89012345", "0.0000000000000000000001", "00000000000000012.5"}) {
     check(t);
+  }
+}
+
+// The eight-at-a-time digit reader against one digit at a time: every run
+// length, every byte after it (or the text's end), at every place in a text
+// with bytes before it, so that both of its word reads and its tail meet
+// each case.
+TEST(ReadDigitRun, AsOneDigitAtATime) {
+  std::mt19937_64 rng(1);
+  for (int before = 0; before < 9; ++before) {
+    for (int run = 0; run <= 20; ++run) {
+      for (int next = -1; next < 256; ++next) {
+        if (next >= '0' && next <= '9') continue;
+        std::string text(static_cast<std::size_t>(before), 'x');
+        for (int d = 0; d < run; ++d) text += static_cast<char>('0' + rng() % 10);
+        if (next >= 0) text += static_cast<char>(next);
+        for (int after = 0; after < 3 && next >= 0; ++after) text += static_cast<char>('0' + rng() % 10);
+        const char* const b = text.data();
+        const char* const e = b + text.size();
+        std::uint64_t want = 7, got = 7;
+        const char* q = b + before;
+        while (q != e && *q >= '0' && *q <= '9') want = want * 10 + static_cast<unsigned>(*q++ - '0');
+        const char* const at = tarvola::textformat::ReadDigitRun(b, b + before, e, got);
+        ASSERT_EQ(at - b, q - b) << "before " << before << ", run " << run << ", next " << next;
+        ASSERT_EQ(got, want) << "before " << before << ", run " << run << ", next " << next;
+      }
+    }
   }
 }
 
