@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMetaObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -599,7 +600,9 @@ void FormatDialog::updatePreview() {
   }
   if (!problem.isEmpty()) note_->setText(problem);
   if (ok_) ok_->setEnabled(problem.isEmpty());
-  emit previewed(points);
+  // Queued: the first preview is made while the dialog is built, before
+  // anyone could connect to it.
+  QMetaObject::invokeMethod(this, [this, points = std::move(points)] { emit previewed(points); }, Qt::QueuedConnection);
 }
 
 QString FormatDialog::BoxesRefused() const {

@@ -1233,6 +1233,17 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(qRound(flagged.at.x), qRound(flagged.at.y)));
     const QString told = map->details()->text();
     QVERIFY2(told.startsWith("Line 3: abc,48.3") && told.contains("not-a-number"), qPrintable(told));
+
+    // While the File Format dialog is open, the map shows its preview's records.
+    click("Command8");
+    QDialog* dialog = nullptr;
+    for (QDialog* d : w->findChildren<QDialog*>("FileFormat")) {
+      if (d->isVisible()) dialog = d;
+    }
+    QVERIFY(dialog);
+    QTRY_VERIFY2(map->windowTitle().contains("File Format preview"), qPrintable(map->windowTitle()));
+    QVERIFY2(map->accessibleDescription().startsWith("3 points between 48.2"), qPrintable(map->accessibleDescription()));
+    dialog->reject();
     map->close();
   }
 
