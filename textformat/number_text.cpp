@@ -120,23 +120,51 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return t;
 }();
 
+// The number of decimal digits of v (1 for 0).
+int DigitCount(std::uint64_t v) {
+  static constexpr std::uint64_t kPowers[20] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000,
+                                                10000000000000000,
+                                                100000000000000000,
+                                                1000000000000000000,
+                                                10000000000000000000u};
+  // floor(log10(2^bits)) by 1233 / 4096, then one comparison (0 counts as 1).
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int t = (bits * 1233) >> 12;
+  return t - ((v | 1) < kPowers[t]) + 1;
+}
+
+// Writes v's digits at out, from its last digit back: no buffer to copy.
 int U64Digits(std::uint64_t v, char* out) {
-  char tmp[20];
-  int i = 20;
+  const int n = DigitCount(v);
+  char* p = out + n;
   while (v >= 100) {
     const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
     v /= 100;
-    tmp[--i] = kDigitPairs[pair + 1];
-    tmp[--i] = kDigitPairs[pair];
+    *--p = kDigitPairs[pair + 1];
+    *--p = kDigitPairs[pair];
   }
   if (v >= 10) {
-    tmp[--i] = kDigitPairs[static_cast<std::size_t>(v) * 2 + 1];
-    tmp[--i] = kDigitPairs[static_cast<std::size_t>(v) * 2];
+    *--p = kDigitPairs[static_cast<std::size_t>(v) * 2 + 1];
+    *--p = kDigitPairs[static_cast<std::size_t>(v) * 2];
   } else {
-    tmp[--i] = static_cast<char>('0' + v);
+    *--p = static_cast<char>('0' + v);
   }
-  std::memcpy(out, tmp + i, static_cast<std::size_t>(20 - i));
-  return 20 - i;
+  return n;
 }
 
 void AppendNumber(std::string& out, double x, bool signedForm, bool blank, std::string_view sep) {
@@ -443,11 +471,8 @@ void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonN
       if (whole != 0) t += U64Digits(whole, t);
       if (scale > 0) {
         *t++ = '.';
-        char digits[20];
-        const int len = U64Digits(decimals, digits);
-        for (int i = len; i < scale; ++i) *t++ = '0';
-        std::memcpy(t, digits, static_cast<std::size_t>(len));
-        t += len;
+        for (int i = DigitCount(decimals); i < scale; ++i) *t++ = '0';
+        t += U64Digits(decimals, t);
       }
       out.append(text, static_cast<std::size_t>(t - text));
       return;
@@ -468,11 +493,9 @@ void AppendFixedDecimals(std::string& out, double x, int n, bool decimalComma) {
       if (q != 0 && std::signbit(x)) *t++ = '-';
       t += U64Digits(q / kPow10[static_cast<std::size_t>(n)], t);
       *t++ = decimalComma ? ',' : '.';
-      char digits[20];
-      const int len = U64Digits(q % kPow10[static_cast<std::size_t>(n)], digits);
-      for (int i = len; i < n; ++i) *t++ = '0';
-      std::memcpy(t, digits, static_cast<std::size_t>(len));
-      t += len;
+      const std::uint64_t decimals = q % kPow10[static_cast<std::size_t>(n)];
+      for (int i = DigitCount(decimals); i < n; ++i) *t++ = '0';
+      t += U64Digits(decimals, t);
       out.append(text, static_cast<std::size_t>(t - text));
       return;
     }

@@ -165,6 +165,18 @@ TEST(FormatSignedNumber, WholeNumbersAsTheirDigits) {
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSignedNumber(c.x), c.text) << c.x;
   EXPECT_EQ(FormatLocaleNumber(-7, ","), "-7");
+  // Each side of every power of ten, where the count of digits changes.
+  for (std::uint64_t p = 1; p <= 100000000000000; p *= 10) {
+    for (const std::uint64_t v : {p - 1, p, p + 1}) {
+      if (v == 0) continue;
+      EXPECT_EQ(FormatSignedNumber(static_cast<double>(v)), " " + std::to_string(v));
+      char printed[40];
+      std::snprintf(printed, sizeof printed, "%.3f", static_cast<double>(v) + 0.25);
+      std::string fixed;
+      tarvola::textformat::AppendFixedDecimals(fixed, static_cast<double>(v) + 0.25, 3, false);
+      EXPECT_EQ(fixed, printed);
+    }
+  }
 }
 
 // Fixed decimals (the grid factors) take a quicker route than printf's; both
