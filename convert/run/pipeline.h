@@ -30,6 +30,10 @@ struct Block {
   // block's first (0).
   bool collectPoints = false;
   std::vector<RunPoint> points;
+  // On one thread: the run's own list, which the block's points are added
+  // to from pointsFrom on, in place of points.
+  std::vector<RunPoint>* pointsDirect = nullptr;
+  std::size_t pointsFrom = 0;
   std::uint64_t inputEnd = 0;  // input bytes read when this block was cut
   bool done = false;
 };

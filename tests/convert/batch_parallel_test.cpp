@@ -3,6 +3,7 @@
 // equal the one-thread output, and the run report names the same lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <tuple>
@@ -54,6 +55,9 @@ TEST(ParallelBatch, SameBytesAndFindingsAsOneThreadOnGeneratedFiles) {
         s.blockSize = block;
         std::vector<std::pair<std::uint64_t, FindingKind>> findings;
         s.findings = [&findings](const Finding& f) { findings.emplace_back(f.line, f.kind); };
+        // The map's points: (line, kinds, lon, lat) in input order.
+        std::vector<RunPoint> collected;
+        s.points = &collected;
         const BatchResult r = [&] {
           if (direction == 0) {
             GeoToUTMFileOptions o;
@@ -70,19 +74,31 @@ TEST(ParallelBatch, SameBytesAndFindingsAsOneThreadOnGeneratedFiles) {
         // A failed run has no output to read: stop here, saying why.
         if (!r) {
           ADD_FAILURE() << tarvola::testing::Why(r);
-          return std::make_tuple(std::string(), std::uint64_t{0}, findings);
+          return std::make_tuple(std::string(), std::uint64_t{0}, findings, std::vector<std::tuple<std::uint64_t, std::uint64_t, double, double>>{});
         }
-        return std::make_tuple(ReadFileBytes(r->outputPath), r->records, findings);
+        std::vector<std::tuple<std::uint64_t, std::uint64_t, double, double>> points;
+        for (const RunPoint& p : collected) points.emplace_back(p.line, p.kinds, p.lon, p.lat);
+        return std::make_tuple(ReadFileBytes(r->outputPath), r->records, findings, points);
       };
       const auto one = run(1, 0);
       EXPECT_EQ(std::get<1>(one), lines + (seed % 3 == 0 ? 1 : 0));
       EXPECT_GT(std::get<2>(one).size(), lines / 10) << "short lines and DMS texts are flagged";
+      // A point for each record read, in line order, flagged where the report names its line.
+      const auto& points = std::get<3>(one);
+      EXPECT_GT(points.size(), lines / 2);
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) ASSERT_LT(std::get<0>(points[i - 1]), std::get<0>(points[i]));
+        const bool named = std::any_of(std::get<2>(one).begin(), std::get<2>(one).end(),
+                                       [&](const auto& f) { return f.first == std::get<0>(points[i]); });
+        ASSERT_EQ(std::get<1>(points[i]) != 0, named) << "line " << std::get<0>(points[i]);
+      }
       for (const auto& [threads, block] : {std::pair{2u, 3u}, {7u, 97u}, {15u, 4096u}, {0u, 0u}}) {
         const auto many = run(threads, block);
         ASSERT_EQ(std::get<0>(many), std::get<0>(one))
             << "seed " << seed << ", " << threads << " threads, blocks of " << block;
         EXPECT_EQ(std::get<1>(many), std::get<1>(one));
         EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << "findings, seed " << seed << ", " << threads << " threads";
+        EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << "points, seed " << seed << ", " << threads << " threads";
       }
     }
   }
