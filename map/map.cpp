@@ -157,44 +157,56 @@ void AppendLabel(std::string& out, const Label& label, const char* anchor) {
   out += "</text>\n";
 }
 
+// A point as a piece of a path: a dot (a zero-length line drawn with round
+// ends) or a cross, a dozen bytes or so, so that the file of a large map
+// stays small enough to write and sync in a few milliseconds.
 void AppendPoint(std::string& out, const DrawnPoint& p) {
-  char buf[128];
+  char buf[96];
   char* w = buf;
+  *w++ = 'M';
   if (!p.flagged) {
-    w = WriteText(w, "<circle cx=\"");
     w = WriteTenths(w, p.at.x);
-    w = WriteText(w, "\" cy=\"");
+    *w++ = ' ';
     w = WriteTenths(w, p.at.y);
-    w = WriteText(w, "\" r=\"2\"/>\n");
+    w = WriteText(w, "h0");
   } else {
     // A cross: a shape apart from the clean points' dots, not only a colour.
-    w = WriteText(w, "<path d=\"M");
     w = WriteTenths(w, p.at.x - 3);
     *w++ = ' ';
     w = WriteTenths(w, p.at.y - 3);
-    w = WriteText(w, "l6 6m0 -6l-6 6\"/>\n");
+    w = WriteText(w, "l6 6m0 -6l-6 6");
   }
   out.append(buf, w);
 }
 
-// The points' elements in order, cut into pieces written on threads once
-// there are enough of them to pay for starting one.
+// The points as paths of kPathPoints each (the same cut however many
+// threads write them), pieces of whole paths written on threads once there
+// are enough to pay for starting one.
+constexpr std::size_t kPathPoints = 4096;
+
+void AppendPaths(std::string& out, std::span<const DrawnPoint> points, std::size_t firstPath, std::size_t lastPath) {
+  for (std::size_t k = firstPath; k < lastPath; ++k) {
+    out += "<path d=\"";
+    const std::size_t end = std::min(points.size(), (k + 1) * kPathPoints);
+    for (std::size_t i = k * kPathPoints; i < end; ++i) AppendPoint(out, points[i]);
+    out += "\"/>\n";
+  }
+}
+
 void AppendPoints(std::string& out, std::span<const DrawnPoint> points, unsigned threads) {
-  constexpr std::size_t kPerThread = 20000;
-  const std::size_t pieces = std::min<std::size_t>(std::max(threads, 1u), points.size() / kPerThread + 1);
+  const std::size_t paths = (points.size() + kPathPoints - 1) / kPathPoints;
+  const std::size_t pieces = std::min<std::size_t>(std::max(threads, 1u), paths / 4 + 1);
   if (pieces <= 1) {
-    for (const DrawnPoint& p : points) AppendPoint(out, p);
+    AppendPaths(out, points, 0, paths);
     return;
   }
   std::vector<std::string> texts(pieces);
   std::vector<std::thread> workers;
-  const std::size_t each = (points.size() + pieces - 1) / pieces;
+  const std::size_t each = (paths + pieces - 1) / pieces;
   for (std::size_t k = 0; k < pieces; ++k) {
     workers.emplace_back([&, k] {
-      const std::span<const DrawnPoint> part = points.subspan(std::min(k * each, points.size())).first(
-          std::min(each, points.size() - std::min(k * each, points.size())));
-      texts[k].reserve(part.size() * 40);
-      for (const DrawnPoint& p : part) AppendPoint(texts[k], p);
+      texts[k].reserve(each * kPathPoints * 16);
+      AppendPaths(texts[k], points, std::min(k * each, paths), std::min((k + 1) * each, paths));
     });
   }
   for (std::thread& t : workers) t.join();
@@ -394,7 +406,7 @@ Drawing Draw(const Coastline& coast, std::span<const MapPoint> points, std::span
 
 std::string ToSvg(const Drawing& d, unsigned threads) {
   std::string out;
-  out.reserve(256 + d.points.size() * 40);
+  out.reserve(4096 + d.points.size() * 16 + (d.coast.size() + d.graticule.size()) * 64);
   const std::string w = Fixed(d.width, 0), h = Fixed(d.height, 0);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w +
@@ -425,7 +437,8 @@ std::string ToSvg(const Drawing& d, unsigned threads) {
   const std::size_t cleanCount = static_cast<std::size_t>(
       std::find_if(d.points.begin(), d.points.end(), [](const DrawnPoint& p) { return p.flagged; }) - d.points.begin());
   const std::span<const DrawnPoint> all(d.points);
-  out += std::string("<g id=\"clean\" fill=\"") + kCleanColour + "\">\n";
+  out += std::string("<g id=\"clean\" fill=\"none\" stroke=\"") + kCleanColour +
+         "\" stroke-width=\"4\" stroke-linecap=\"round\">\n";
   AppendPoints(out, all.first(cleanCount), threads);
   out += std::string("</g>\n<g id=\"flagged\" fill=\"none\" stroke=\"") + kFlaggedColour + "\" stroke-width=\"1.5\">\n";
   AppendPoints(out, all.subspan(cleanCount), threads);

@@ -876,8 +876,8 @@ TEST(Cli, MapOfARun) {
   const Ran utm = RunCli(dir.path(), {"to-utm", "--lead", "pts.csv", "--map", "pts.svg"});
   EXPECT_EQ(utm.status, 3) << utm.err;
   const std::string svg = ReadFileBytes(dir / "pts.svg");
-  EXPECT_EQ(count(svg, "<circle"), 2u);
-  EXPECT_EQ(count(svg, "<path d=\"M"), 1u) << "the flagged record, read as 0";
+  EXPECT_EQ(count(svg, "h0"), 2u) << "two clean dots";
+  EXPECT_EQ(count(svg, "l6 6m0 -6l-6 6"), 1u) << "the flagged record, read as 0, as a cross";
   EXPECT_NE(svg.find("<desc>3 points between 33.4\u00B0 S and 48.3\u00B0 N"), std::string::npos) << svg.substr(0, 400);
 
   WriteFileBytes(dir / "grid.csv", "1,601234.5,5340000\r\n");
@@ -905,5 +905,5 @@ TEST(Cli, MapOfARun) {
   WriteFileBytes(dir / "named.csv", "Nr,Lon,Lat\r\n1,16.37,48.21\r\n2,16.4,48.3\r\n");
   const Ran detect = RunCli(dir.path(), {"detect", "named.csv", "--map", "detected.svg"});
   EXPECT_EQ(detect.status, 0) << detect.err;
-  EXPECT_EQ(count(ReadFileBytes(dir / "detected.svg"), "<circle"), 2u);
+  EXPECT_EQ(count(ReadFileBytes(dir / "detected.svg"), "h0"), 2u);
 }

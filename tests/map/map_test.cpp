@@ -177,16 +177,17 @@ TEST(Map, TheSvgReadsBackItsPointsColoursAndZoneLines) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count(group("clean"), "<circle"), 2u);
-  EXPECT_NE(group("clean").find(std::string("fill=\"") + kCleanColour), std::string::npos);
-  EXPECT_EQ(count(group("flagged"), "<path"), 1u);
+  // Clean points are dots (a zero-length line with round ends), flagged ones crosses.
+  EXPECT_EQ(count(group("clean"), "h0"), 2u);
+  EXPECT_NE(group("clean").find(std::string("stroke=\"") + kCleanColour), std::string::npos);
+  EXPECT_EQ(count(group("flagged"), "l6 6m0 -6l-6 6"), 1u);
   EXPECT_NE(group("flagged").find(std::string("stroke=\"") + kFlaggedColour), std::string::npos);
   // The view holds 14.x to 17.x E: the boundary of zones 33 and 34 at 18 E is
   // out of it, the one of 32 and 33 at 12 E too; so no zone line, and zone 33 named.
   EXPECT_EQ(count(group("zones"), "<polyline"), d.zoneLines.size());
   EXPECT_NE(group("zone-numbers").find(">33</text>"), std::string::npos);
-  // A point's circle where the drawing puts it.
-  const std::regex circle("<circle cx=\"([0-9.]+)\" cy=\"([0-9.]+)\"");
+  // A point's dot where the drawing puts it.
+  const std::regex circle("M([0-9.]+) ([0-9.]+)h0");
   std::smatch m;
   const std::string clean = group("clean");
   ASSERT_TRUE(std::regex_search(clean, m, circle));
