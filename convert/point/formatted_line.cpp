@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "convert/read/line_scan.h"
 #include "geodesy/constants.h"
@@ -478,6 +479,19 @@ namespace {
 // signature, and its cost, as it is when no map is asked for.
 thread_local RunPoint* tPoint = nullptr;
 
+// Points tPoint at p for a scope. A point whose coordinates are not read
+// keeps the NaN it starts with.
+class Collecting {
+ public:
+  explicit Collecting(RunPoint* p) { tPoint = p; }
+  ~Collecting() { tPoint = nullptr; }
+  Collecting(const Collecting&) = delete;
+  Collecting& operator=(const Collecting&) = delete;
+};
+
+constexpr double kNotRead = std::numeric_limits<double>::quiet_NaN();
+bool Read(const RunPoint& p) { return std::isfinite(p.lon) && std::isfinite(p.lat); }
+
 KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string& out) {
   const FormattedLine& line = reader.line();
   const FileFormat& format = line.format;
@@ -529,7 +543,6 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
     p->lon = toUtm ? geo.lonDeg : grid.lonDeg;
     p->lat = toUtm ? geo.latDeg : grid.latDeg;
     p->kinds = kinds;
-    p->line = 1;
   }
   const bool unreadable = kinds & kUnreadable;
   const bool beyond = check && format.outOfRange != BadLines::Convert && BeyondRange(toUtm ? geo.check : grid.check, toUtm);
@@ -641,12 +654,13 @@ bool FormattedLine::OutOfRange(std::string_view record) const {
 }
 
 bool FormattedLine::MapPoint(std::string_view record, RunPoint& point) const {
-  RunPoint read;
-  tPoint = &read;
-  std::string unused;
-  ConvertRecord(Reader(*this), record, unused);
-  tPoint = nullptr;
-  if (!read.line || !std::isfinite(read.lon) || !std::isfinite(read.lat)) return false;
+  RunPoint read{.lon = kNotRead, .lat = kNotRead};
+  {
+    const Collecting collecting(&read);
+    std::string unused;
+    ConvertRecord(Reader(*this), record, unused);
+  }
+  if (!Read(read)) return false;
   read.line = point.line;
   point = read;
   return true;
@@ -889,14 +903,11 @@ std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, 
   const RecordSyntax syntax = format.syntax();
   // The record's point, kept when its coordinates were read as numbers.
   RunPoint point;
-  struct Collecting {
-    explicit Collecting(RunPoint* p) { tPoint = p; }
-    ~Collecting() { tPoint = nullptr; }
-  } collecting(points ? &point : nullptr);
+  const Collecting collecting(points ? &point : nullptr);
   auto convert = [&](const Reader& reader, std::string_view record, std::uint64_t line) {
-    point.line = 0;
+    point.lon = point.lat = kNotRead;
     const KindSet kinds = ConvertRecord(reader, record, out);
-    if (points && point.line && std::isfinite(point.lon) && std::isfinite(point.lat)) {
+    if (points && Read(point)) {
       point.line = line;
       points->push_back(point);
     }

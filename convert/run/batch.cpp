@@ -403,8 +403,8 @@ RunFormat RunFormatFor(Format format) {
     b.flags.clear();
     tSouthernPoints = 0;
     b.points.clear();
-    std::vector<RunPoint>* const points = !b.collectPoints ? nullptr : b.pointsDirect ? b.pointsDirect : &b.points;
-    b.lines = ConvertBlock(format, b.in, b.out, b.flags, points);
+    b.pointsFrom = b.pointsTo ? b.pointsTo->size() : 0;
+    b.lines = ConvertBlock(format, b.in, b.out, b.flags, b.pointsTo);
     b.southern = tSouthernPoints;
   };
   r.check = [format](std::string_view line) {

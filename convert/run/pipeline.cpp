@@ -177,18 +177,18 @@ BatchStatus WriteBlock(const Block& b, const Pipeline& p, std::uint64_t& records
     if (w.error() == ECANCELED) return Fail(Stopped(BatchError::Cancelled));
     return Fail(Stopped(BatchError::OutputFailed, w.error()));
   }
-  if (p.points) {
+  if (p.points && b.pointsTo) {
+    const bool direct = b.pointsTo == p.points;
+    const std::size_t from = direct ? b.pointsFrom : p.points->size();
+    const std::size_t given = b.pointsTo->size() - b.pointsFrom;
     // Room for the whole run at once, from the first block's density: a
     // vector doubling its way to millions of points would touch (and fault
     // in) twice the memory and copy it again at every step.
-    const std::size_t had = b.pointsDirect ? b.pointsFrom : p.points->size();
-    const std::size_t given = b.pointsDirect ? p.points->size() - b.pointsFrom : b.points.size();
-    if (had == 0 && given > 0 && p.inputSize > b.in.size()) {
+    if (from == 0 && given > 0 && p.inputSize > b.in.size()) {
       const double perByte = static_cast<double>(given) / static_cast<double>(std::max<std::size_t>(b.in.size(), 1));
       p.points->reserve(static_cast<std::size_t>(perByte * static_cast<double>(p.inputSize) * 1.02) + 64);
     }
-    const std::size_t from = had;
-    if (!b.pointsDirect) p.points->insert(p.points->end(), b.points.begin(), b.points.end());
+    if (!direct) p.points->insert(p.points->end(), b.points.begin(), b.points.end());
     const std::uint64_t first = p.numbering.firstLine + records;
     for (auto it = p.points->begin() + static_cast<std::ptrdiff_t>(from); it != p.points->end(); ++it) it->line += first;
   }
@@ -239,7 +239,7 @@ class ParallelRun {
       return b;
     }
     blocks_.push_back(std::make_unique<Block>());
-    blocks_.back()->collectPoints = pipeline_.points != nullptr;
+    if (pipeline_.points) blocks_.back()->pointsTo = &blocks_.back()->points;
     return blocks_.back().get();
   }
 
@@ -384,12 +384,10 @@ class ParallelRun {
 Expected<BlocksDone, BatchFailure> RunOnOneThread(BlockReader& reader, const Pipeline& p) {
   BlocksDone done;
   Block b;
-  b.collectPoints = p.points != nullptr;
   // One thread converts in order: the points go straight to the run's list.
-  b.pointsDirect = p.points;
+  b.pointsTo = p.points;
   do {
     if (auto r = reader.Fill(b); !r) return Fail(Numbered(r.error(), p.numbering, done.records));
-    if (b.pointsDirect) b.pointsFrom = b.pointsDirect->size();
     p.convert(b);
     if (auto w = WriteBlock(b, p, done.records); !w) return Fail(w.error());
     Recycle(b, reader);

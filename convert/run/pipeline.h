@@ -26,14 +26,12 @@ struct Block {
   std::uint64_t lines = 0;
   std::uint64_t southern = 0;   // points south of the equator whose output says nothing of it
   std::vector<LineFlag> flags;  // the lines the report names, by offset in `in`
-  // With points asked for: each record's point, its line counted from the
-  // block's first (0).
-  bool collectPoints = false;
-  std::vector<RunPoint> points;
-  // On one thread: the run's own list, which the block's points are added
-  // to from pointsFrom on, in place of points.
-  std::vector<RunPoint>* pointsDirect = nullptr;
+  // With points asked for: where the block's points go, their lines counted
+  // from the block's first (0), from pointsFrom on. On many threads the
+  // block's own points; on one, the run's list itself.
+  std::vector<RunPoint>* pointsTo = nullptr;
   std::size_t pointsFrom = 0;
+  std::vector<RunPoint> points;
   std::uint64_t inputEnd = 0;  // input bytes read when this block was cut
   bool done = false;
 };
