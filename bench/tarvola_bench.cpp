@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,15 +234,13 @@ int Convert(int argc, char** argv) {
       return 1;
     }
     mapFile.emplace(std::move(*started));
-    settings.points = mapFile->points();
-    const unsigned mapThreads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
-    settings.converted = [&mapFile, &run, mapThreads] { mapFile->Prepare(run.exceptions, mapThreads); };
+    mapFile->Attach(settings, run.exceptions);
   }
   const tarvola::convert::BatchResult r = toUtm
                                               ? tarvola::convert::ConvertFileGeoToUTM(path, geo, settings)
                                               : tarvola::convert::ConvertFileUTMToGeo(path, utm, settings);
   if (r && mapFile) {
-    if (const auto wrong = mapFile->Finish(run.exceptions, r->threads)) {
+    if (const auto wrong = mapFile->Finish(run.exceptions)) {
       std::fprintf(stderr, "%s\n", wrong->c_str());
       return 1;
     }

@@ -215,9 +215,7 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
         continue;
       }
       mapFile.emplace(std::move(*started));
-      settings.points = mapFile->points();
-      const unsigned mapThreads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
-      settings.converted = [&mapFile, &run, mapThreads] { mapFile->Prepare(run.exceptions, mapThreads); };
+      mapFile->Attach(settings, run.exceptions);
     }
     const std::string inputPath = stdinInput ? "standard input" : name;
     convert::BatchResult r = toUtm ? convert::ConvertFileGeoToUTM(inputPath, convert::GeoToUtmOptions(run), settings)
@@ -232,7 +230,7 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
       continue;
     }
     if (mapFile) {
-      if (const auto wrong = mapFile->Finish(run.exceptions, r->threads)) {
+      if (const auto wrong = mapFile->Finish(run.exceptions)) {
         std::fprintf(stderr, "tarvola-convert: %s The output %s was written.\n", wrong->c_str(),
                      convert::PrintableName(r->outputPath).c_str());
         failed = true;

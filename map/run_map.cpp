@@ -1,7 +1,9 @@
 #include "map/run_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "convert/report/report_text.h"
 #include "convert/run/batch.h"
@@ -14,10 +16,6 @@ std::string Failed(const std::string& path, int error) {
 }
 
 }  // namespace
-
-Drawing RunDrawing(std::span<const MapPoint> points, bool exceptions) {
-  return RunDrawing(LoadCoastline(), points, exceptions);
-}
 
 Drawing RunDrawing(const Coastline& coast, std::span<const MapPoint> points, bool exceptions) {
   MapSettings settings;
@@ -38,49 +36,51 @@ convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& 
       return convert::Fail("The map file " + path + " is the run's output; give the map a name of its own.");
     }
   }
-  convert::Expected<std::unique_ptr<convert::OutputFile>, int> created = convert::Fail(0);
+  std::unique_ptr<convert::OutputFile> file;
   if (!inputPath.empty()) {
     // Refused as the run's output would be: the input itself, a device, a
-    // folder, a read-only file.
+    // folder, a read-only file. An input the run cannot read fails the run
+    // itself, which says so.
     auto checked = convert::CreateOutputFor(inputPath, path);
-    if (!checked) {
-      convert::BatchFailure f = checked.error();
-      if (f.kind == convert::BatchError::SameFile) {
-        return convert::Fail("The map file " + path + " is the run's input; give the map a name of its own.");
-      }
-      if (f.kind != convert::BatchError::InputUnreadable && f.kind != convert::BatchError::InputNotRegular) {
-        return convert::Fail("The map file " + path + " cannot be written: " + convert::DescribeFailure(f));
-      }
-      // An input the run cannot read fails the run itself, which says so.
-      created = convert::DiskOutputFileSystem().Create(path);
-    } else {
-      created = std::move(*checked);
+    if (checked) {
+      file = std::move(*checked);
+    } else if (checked.error().kind == convert::BatchError::SameFile) {
+      return convert::Fail("The map file " + path + " is the run's input; give the map a name of its own.");
+    } else if (checked.error().kind != convert::BatchError::InputUnreadable &&
+               checked.error().kind != convert::BatchError::InputNotRegular) {
+      return convert::Fail("The map file " + path + " cannot be written: " + convert::DescribeFailure(checked.error()));
     }
-  } else {
-    created = convert::DiskOutputFileSystem().Create(path);
   }
-  if (!created) return convert::Fail(Failed(path, created.error()));
+  if (!file) {
+    auto created = convert::DiskOutputFileSystem().Create(path);
+    if (!created) return convert::Fail(Failed(path, created.error()));
+    file = std::move(*created);
+  }
   RunMapFile m;
   m.path_ = path;
-  m.file_ = std::move(*created);
+  m.file_ = std::move(file);
   m.points_ = std::make_unique<std::vector<MapPoint>>();
   m.coast_ = std::async(std::launch::async, [] { return std::make_shared<const Coastline>(LoadCoastline()); }).share();
   return m;
 }
 
-void RunMapFile::Prepare(bool exceptions, unsigned threads) {
-  prepared_ = std::async(std::launch::async, [this, exceptions, threads] { return Write(exceptions, threads); });
+void RunMapFile::Attach(convert::BatchSettings& settings, bool exceptions) {
+  settings.points = points_.get();
+  threads_ = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+  settings.converted = [this, exceptions] {
+    prepared_ = std::async(std::launch::async, [this, exceptions] { return Write(exceptions); });
+  };
 }
 
-std::optional<std::string> RunMapFile::Write(bool exceptions, unsigned threads) {
-  const std::string svg = ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads);
+std::optional<std::string> RunMapFile::Write(bool exceptions) {
+  const std::string svg = ToSvg(RunDrawing(*coast_.get(), *points_, exceptions), threads_);
   if (auto w = file_->Write(svg); !w) return Failed(path_, w.error());
   if (auto s = file_->Sync(); !s) return Failed(path_, s.error());
   return std::nullopt;
 }
 
-std::optional<std::string> RunMapFile::Finish(bool exceptions, unsigned threads) {
-  std::optional<std::string> wrong = prepared_.valid() ? prepared_.get() : Write(exceptions, threads);
+std::optional<std::string> RunMapFile::Finish(bool exceptions) {
+  std::optional<std::string> wrong = prepared_.valid() ? prepared_.get() : Write(exceptions);
   if (wrong) {
     file_->Discard();
     return wrong;

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "convert/model/expected.h"
+#include "convert/run/batch.h"
 #include "convert/run/output_file.h"
 #include "map/map.h"
 
 namespace tarvola::map {
 
 // The drawing the command line writes for points: the points' extent on a
-// page of 1200 x 800 pixels, over the package's coastlines.
-Drawing RunDrawing(std::span<const MapPoint> points, bool exceptions);
+// page of 1200 x 800 pixels, over coast.
 Drawing RunDrawing(const Coastline& coast, std::span<const MapPoint> points, bool exceptions);
 
 class RunMapFile {
@@ -29,20 +29,23 @@ class RunMapFile {
   static convert::Expected<RunMapFile, std::string> Start(const std::string& path, const std::string& inputPath = {},
                                                           const std::string& outputPath = {});
 
-  // Where the run puts its points (BatchSettings::points).
+  // The points to draw, for a caller that gathers them itself.
   std::vector<MapPoint>* points() { return points_.get(); }
-  // Starts drawing the points on a thread of its own, once they are all in
-  // (BatchSettings::converted), so that the drawing overlaps the run's wait
-  // for its output to reach the disk.
-  void Prepare(bool exceptions, unsigned threads = 1);
-  // Draws the points (unless prepared) and puts the file in place; what
-  // went wrong, if anything. threads: the SVG is written on as many.
-  std::optional<std::string> Finish(bool exceptions, unsigned threads = 1);
+  // Makes settings' run fill the points and, once they are all in
+  // (BatchSettings::converted), draw them on a thread of its own, so that
+  // the drawing overlaps the run's wait for its output to reach the disk.
+  // The SVG is written on as many threads as the run converts on. The map
+  // must stay where it is until the run is over.
+  void Attach(convert::BatchSettings& settings, bool exceptions);
+  // Draws the points (unless the run has) and puts the file in place; what
+  // went wrong, if anything.
+  std::optional<std::string> Finish(bool exceptions);
 
  private:
-  std::optional<std::string> Write(bool exceptions, unsigned threads);
+  std::optional<std::string> Write(bool exceptions);
 
   std::string path_;
+  unsigned threads_ = 1;  // the SVG's writers
   std::unique_ptr<convert::OutputFile> file_;
   std::unique_ptr<std::vector<MapPoint>> points_;
   std::shared_future<std::shared_ptr<const Coastline>> coast_;  // read while the run converts
