@@ -26,6 +26,7 @@
 #include "convert/run/batch.h"
 #include "convert/detect/detect.h"
 #include "convert/point/formatted_line.h"
+#include "convert/read/line_scan.h"
 #include "convert/read/record.h"
 #include "convert/read/record_syntax.h"
 #include "textformat/number_text.h"
@@ -290,15 +291,6 @@ constexpr std::size_t kPreviewRecords = 5, kPreviewScan = 50;
 
 // tarvola-convert detect: per file the options line, the guesses, and the
 // first records as the format reads them.
-// The line (from 1) that offset of bytes lies on: LF, CRLF and a lone CR end a line.
-std::uint64_t LineAt(std::string_view bytes, std::size_t offset) {
-  std::uint64_t line = 1;
-  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) ++line;
-  }
-  return line;
-}
-
 int DetectFiles(const std::vector<std::string>& files, const std::string& direction, const std::string& mapPath,
                 bool exceptions) {
   bool failed = false;
@@ -358,7 +350,9 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
           convert::ReadStartRecords(head->bytes, head->complete, f, d.best->header, SIZE_MAX);
       for (const std::string_view record : all.records) {
         convert::RunPoint point;
-        point.line = LineAt(head->bytes, static_cast<std::size_t>(record.data() - head->bytes.data()));
+        // The line it starts on: one past the lines before it, by the run's line ends.
+        const std::string_view before(head->bytes.data(), static_cast<std::size_t>(record.data() - head->bytes.data()));
+        point.line = 1 + convert::ForEachLine(before, [](std::string_view) {});
         if (!record.empty() && reading.MapPoint(record, point)) mapFile->points()->push_back(point);
       }
     }

@@ -37,6 +37,7 @@
 #include "convert/point/point.h"
 #include "ui/box_text.h"
 #include "ui/file_browser.h"
+#include "convert/read/line_scan.h"
 #include "convert/report/report_text.h"
 #include "ui/form_layout.h"
 #include "ui/help_window.h"
@@ -66,23 +67,41 @@ MapContent PointMap(const QString& title, double lonDeg, double latDeg, bool fla
   return content;
 }
 
+// Line `line` (from 1) of a file, numbered as the run numbers lines (CR LF,
+// a lone CR and a lone LF each end one), at most `most` bytes of it; nothing
+// when the file has fewer lines.
+std::optional<QByteArray> FileLine(const QString& path, std::uint64_t line, qsizetype most) {
+  QFile file(path);
+  if (line == 0 || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  std::uint64_t at = 1;  // the line the next byte belongs to
+  bool afterCr = false;  // the last piece ended in a CR, which an LF may complete
+  QByteArray text;
+  for (;;) {
+    const QByteArray piece = file.read(1 << 20);
+    if (piece.isEmpty()) return at == line ? std::optional<QByteArray>(text) : std::nullopt;
+    const char* p = piece.constData();
+    const char* const end = p + piece.size();
+    if (afterCr && *p == '\n') ++p;
+    afterCr = false;
+    while (p != end) {
+      const char* textEnd = end;
+      const char* next = end;
+      const bool ended = convert::FindLineEnd(p, end, textEnd, next);
+      if (at == line) text.append(p, std::min<qsizetype>(textEnd - p, most - text.size()));
+      if (!ended) break;  // the line goes on in the next piece
+      if (at == line) return text;
+      afterCr = *textEnd == '\r' && textEnd + 1 == end;
+      ++at;
+      p = next;
+    }
+  }
+}
+
 // The picked point's line as the file holds it (read again: the run keeps
 // no text) and its findings, as the run report words them.
 QString DescribeRunPoint(const QByteArray& input, const RunReport& report, const map::MapPoint& p) {
   QString text = MainWindow::tr("Line %1").arg(p.line);
-  QFile file(QFile::decodeName(input));
-  if (p.line > 0 && file.open(QIODevice::ReadOnly)) {
-    std::uint64_t line = 1;
-    while (line < p.line && !file.atEnd()) {
-      file.readLine(1 << 20);
-      ++line;
-    }
-    if (line == p.line && !file.atEnd()) {
-      QByteArray record = file.readLine(4096);
-      while (record.endsWith('\n') || record.endsWith('\r')) record.chop(1);
-      text += ": " + QString::fromLatin1(record);
-    }
-  }
+  if (const auto record = FileLine(QFile::decodeName(input), p.line, 4096)) text += ": " + QString::fromLatin1(*record);
   text += MainWindow::tr(" — longitude %1, latitude %2").arg(p.lon, 0, 'f', 7).arg(p.lat, 0, 'f', 7);
   QStringList findings;
   for (const convert::Finding& f : report.kept()) {

@@ -1207,7 +1207,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(map->accessibleDescription(), QString::fromUtf8("1 point at 48.2\u00B0 N, 16.4\u00B0 E"));
 
     QTemporaryDir tmp;
-    writeFile(tmp.filePath("pts.csv"), "16.37,48.21\r\n16.40,48.30\r\nabc,48.3\r\n");
+    // Line ends as the run counts them: a lone CR ends a line too.
+    writeFile(tmp.filePath("pts.csv"), "16.37,48.21\r\n16.40,48.30\rabc,48.3\n");
     QVERIFY(w->changeFolder(tmp.path()));
     clickFile("pts.csv");
     find<QCheckBox>("Check1")->setChecked(false);
