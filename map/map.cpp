@@ -414,7 +414,7 @@ std::string ToSvg(const Drawing& d, unsigned threads) {
   out += "<title>Map of the points</title>\n<desc>";
   AppendEscaped(out, d.description);
   out += "</desc>\n<defs><clipPath id=\"view\"><rect width=\"" + w + "\" height=\"" + h + "\"/></clipPath></defs>\n";
-  out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#f4f7fb\"/>\n<g clip-path=\"url(#view)\">\n";
+  out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" + kBackgroundColour + "\"/>\n<g clip-path=\"url(#view)\">\n";
   out += std::string("<g id=\"graticule\" fill=\"none\" stroke=\"") + kGraticuleColour + "\" stroke-width=\"0.6\">\n";
   for (const Polyline& l : d.graticule) AppendPolyline(out, l);
   out += "</g>\n";

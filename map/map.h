@@ -109,5 +109,6 @@ inline constexpr const char* kCoastColour = "#6b7b5a";
 inline constexpr const char* kZoneColour = "#b04fb0";
 inline constexpr const char* kGraticuleColour = "#c8c8c8";
 inline constexpr const char* kEquatorColour = "#808080";
+inline constexpr const char* kBackgroundColour = "#f4f7fb";
 
 }  // namespace tarvola::map

@@ -41,12 +41,13 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
 void MapView::setContent(const MapContent& content) {
   content_ = content;
   drawn_ = map::Decimate(content_.points, map::MapSettings{}.bound);
+  counts_ = map::CountPoints(content_.points);
   selected_.reset();
   fit();
 }
 
 void MapView::fit() {
-  view_ = map::FitExtent(content_.points, height() > 0 ? static_cast<double>(width()) / height() : 1.6);
+  view_ = map::FitExtent(counts_, height() > 0 ? static_cast<double>(width()) / height() : 1.6);
   fitted_ = true;
   redraw();
 }
@@ -56,7 +57,9 @@ void MapView::redraw() {
   settings.width = std::max(1, width());
   settings.height = std::max(1, height());
   settings.exceptions = content_.exceptions;
-  drawing_ = map::Draw(Coast(), content_.points, drawn_, view_, settings);
+  // The counts are the content's, whatever the view: not counted again at
+  // every step of the wheel.
+  drawing_ = map::Draw(Coast(), content_.points, drawn_, view_, settings, &counts_);
   cleanDots_.clear();
   flaggedCrosses_.clear();
   for (const map::DrawnPoint& p : drawing_.points) {
@@ -92,7 +95,8 @@ void MapView::resizeEvent(QResizeEvent*) {
     fit();
     return;
   }
-  // Keep the centre and the degrees per pixel of the longitude.
+  // The centre and the longitude's span stay; the latitude's follows the
+  // new shape, so that a degree keeps as many pixels either way.
   const double perPixel = view_.width() / std::max(1, width());
   const double lon = (view_.west + view_.east) / 2, lat = (view_.south + view_.north) / 2;
   const double w = perPixel * std::max(1, width()), h = perPixel * std::max(1, height());
@@ -102,7 +106,7 @@ void MapView::resizeEvent(QResizeEvent*) {
 
 void MapView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor("#f4f7fb"));
+  painter.fillRect(rect(), QColor(map::kBackgroundColour));
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(QPen(QColor(map::kGraticuleColour), 0.6));
   for (const map::Polyline& l : drawing_.graticule) painter.drawPolyline(Polygon(l));

@@ -60,6 +60,7 @@ class MapView : public QWidget {
 
   MapContent content_;
   std::vector<std::size_t> drawn_;
+  map::PointCounts counts_;
   map::Extent view_;
   map::Drawing drawing_;
   QPolygonF cleanDots_;           // the drawing's points, as the painter takes them
