@@ -2,6 +2,7 @@
 // readers spend most of their time on.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +28,16 @@ inline unsigned LeadingDigits(std::uint64_t x) {
   return notDigit ? static_cast<unsigned>(std::countr_zero(notDigit)) >> 3 : 8;
 }
 
-inline constexpr std::uint64_t kPow10[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// 10^0 to 10^19, every power of ten a 64-bit word holds.
+inline constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+  std::array<std::uint64_t, 20> p{};
+  std::uint64_t v = 1;
+  for (auto& e : p) {
+    e = v;
+    v *= 10;
+  }
+  return p;
+}();
 
 // The n (1 to 7) leading digits of x, as a number.
 inline std::uint64_t FirstDigits(std::uint64_t x, unsigned n) {

@@ -15,6 +15,8 @@
 namespace tarvola::textformat {
 namespace {
 
+using digit_run::kPow10;  // 10^0 to 10^19
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Converts a text of the strtod subject form without a leading "+" (digits,
@@ -122,30 +124,10 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 
 // The number of decimal digits of v (1 for 0).
 int DigitCount(std::uint64_t v) {
-  static constexpr std::uint64_t kPowers[20] = {1,
-                                                10,
-                                                100,
-                                                1000,
-                                                10000,
-                                                100000,
-                                                1000000,
-                                                10000000,
-                                                100000000,
-                                                1000000000,
-                                                10000000000,
-                                                100000000000,
-                                                1000000000000,
-                                                10000000000000,
-                                                100000000000000,
-                                                1000000000000000,
-                                                10000000000000000,
-                                                100000000000000000,
-                                                1000000000000000000,
-                                                10000000000000000000u};
   // floor(log10(2^bits)) by 1233 / 4096, then one comparison (0 counts as 1).
   const int bits = 64 - std::countl_zero(v | 1);
   const int t = (bits * 1233) >> 12;
-  return t - ((v | 1) < kPowers[t]) + 1;
+  return t - ((v | 1) < kPow10[static_cast<std::size_t>(t)]) + 1;
 }
 
 // Writes v's digits at out, from its last digit back: no buffer to copy.
@@ -202,15 +184,6 @@ struct ScaledDecimal {
   unsigned __int128 q;
 };
 
-constexpr std::array<std::uint64_t, 20> kPow10 = [] {
-  std::array<std::uint64_t, 20> p{};
-  std::uint64_t v = 1;
-  for (auto& e : p) {
-    e = v;
-    v *= 10;
-  }
-  return p;
-}();
 
 // Works on the exact binary value m * 2^e of |x|: (m * 10^n) / 2^-e with the
 // remainder deciding the rounding, so there is no intermediate rounding at all.
