@@ -348,11 +348,16 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       // Every record detection read, as the options found would convert it.
       const convert::StartRecords all =
           convert::ReadStartRecords(head->bytes, head->complete, f, d.best->header, SIZE_MAX);
+      // Each record's line, by the run's line ends: the lines since the
+      // record before it counted on.
+      std::size_t counted = 0;
+      std::uint64_t line = 1;
       for (const std::string_view record : all.records) {
+        const std::size_t at = static_cast<std::size_t>(record.data() - head->bytes.data());
+        line += convert::ForEachLine(std::string_view(head->bytes).substr(counted, at - counted), [](std::string_view) {});
+        counted = at;
         convert::RunPoint point;
-        // The line it starts on: one past the lines before it, by the run's line ends.
-        const std::string_view before(head->bytes.data(), static_cast<std::size_t>(record.data() - head->bytes.data()));
-        point.line = 1 + convert::ForEachLine(before, [](std::string_view) {});
+        point.line = line;
         if (!record.empty() && reading.MapPoint(record, point)) mapFile->points()->push_back(point);
       }
     }
