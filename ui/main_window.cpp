@@ -58,7 +58,8 @@ void SetBoxText(QLineEdit* box, const QString& text) {
 MapContent PointMap(const QString& title, double lonDeg, double latDeg, bool flagged) {
   MapContent content;
   content.title = title;
-  content.points = {map::MapPoint{lonDeg, latDeg, 0, flagged ? 1u : 0u}};
+  content.points = std::make_shared<const std::vector<map::MapPoint>>(
+      std::vector<map::MapPoint>{map::MapPoint{lonDeg, latDeg, 0, flagged ? 1u : 0u}});
   content.describe = [lonDeg, latDeg, flagged](const map::MapPoint&) {
     QString text = MainWindow::tr("Longitude %1, latitude %2").arg(lonDeg, 0, 'f', 7).arg(latDeg, 0, 'f', 7);
     if (flagged) text += MainWindow::tr(" — the point's warning says what may be wrong");
@@ -572,7 +573,7 @@ void MainWindow::openFormatDialog(std::optional<HeldFormat> start) {
                                                       const std::vector<convert::RunPoint>& points) {
     MapContent content;
     content.title = tr("the File Format preview of %1").arg(name);
-    content.points = points;
+    content.points = std::make_shared<const std::vector<map::MapPoint>>(points);
     content.describe = [](const map::MapPoint& p) {
       return tr("Preview row %1 \u2014 longitude %2, latitude %3%4")
           .arg(p.line)
@@ -689,7 +690,7 @@ void MainWindow::finishBatch(const convert::BatchResult& r, std::shared_ptr<cons
     MapContent content;
     content.title = runToUtm_ ? tr("%1, converted to UTM (the points as read)").arg(name)
                               : tr("%1, converted to longitude and latitude").arg(name);
-    content.points = report->points;
+    content.points = std::shared_ptr<const std::vector<map::MapPoint>>(report, &report->points);
     content.exceptions = runExceptions_;
     content.describe = [input = runInput_, report](const map::MapPoint& p) { return DescribeRunPoint(input, *report, p); };
     setMapContent(std::move(content));

@@ -40,8 +40,8 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
 
 void MapView::setContent(const MapContent& content) {
   content_ = content;
-  drawn_ = map::Decimate(content_.points, map::MapSettings{}.bound);
-  counts_ = map::CountPoints(content_.points);
+  drawn_ = map::Decimate(content_.pointList(), map::MapSettings{}.bound);
+  counts_ = map::CountPoints(content_.pointList());
   selected_.reset();
   fit();
 }
@@ -59,7 +59,7 @@ void MapView::redraw() {
   settings.exceptions = content_.exceptions;
   // The counts are the content's, whatever the view: not counted again at
   // every step of the wheel.
-  drawing_ = map::Draw(Coast(), content_.points, drawn_, view_, settings, &counts_);
+  drawing_ = map::Draw(Coast(), content_.pointList(), drawn_, view_, settings, &counts_);
   cleanDots_.clear();
   flaggedCrosses_.clear();
   for (const map::DrawnPoint& p : drawing_.points) {
@@ -82,11 +82,11 @@ void MapView::select(std::optional<std::size_t> index) {
 }
 
 void MapView::tell() {
-  if (!selected_ || *selected_ >= content_.points.size()) {
+  if (!selected_ || *selected_ >= content_.pointList().size()) {
     emit picked(QString());
     return;
   }
-  const map::MapPoint& p = content_.points[*selected_];
+  const map::MapPoint& p = content_.pointList()[*selected_];
   emit picked(content_.describe ? content_.describe(p) : tr("Line %1").arg(p.line));
 }
 

@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "map/map.h"
@@ -21,7 +23,11 @@ namespace tarvola::ui {
 // What the map shows, and how a point is told about when picked.
 struct MapContent {
   QString title;  // "pts.csv, converted to UTM"
-  std::vector<map::MapPoint> points;
+  // Shared, not copied: a run's points are millions, held by its report.
+  std::shared_ptr<const std::vector<map::MapPoint>> points;
+  std::span<const map::MapPoint> pointList() const {
+    return points ? std::span<const map::MapPoint>(*points) : std::span<const map::MapPoint>();
+  }
   bool exceptions = false;
   // The words for a picked point: its line, its fields, its finding.
   std::function<QString(const map::MapPoint&)> describe;
