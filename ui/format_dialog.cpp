@@ -563,7 +563,11 @@ void FormatDialog::updatePreview() {
       preview_->setItem(r, static_cast<int>(c), item);
     }
     std::string out;
-    const convert::KindSet kinds = problem.isEmpty() ? line(record, out) : 0;
+    // One conversion gives the row's output, its kinds and its point on the map.
+    convert::RunPoint point{.line = static_cast<std::uint64_t>(r + 1)};
+    bool mapped = false;
+    const convert::KindSet kinds = problem.isEmpty() ? line(record, out, point, mapped) : 0;
+    if (mapped) points.push_back(point);
     // What the coordinates read as, as the command line's detect prints it.
     double first = 0, second = 0;
     QString readsAs;
@@ -571,10 +575,6 @@ void FormatDialog::updatePreview() {
       auto number = [](double v) { return QString::fromStdString(textformat::FormatLocaleNumber(v, ".")); };
       readsAs = line.toUtm ? tr("longitude %1, latitude %2").arg(number(first), number(second))
                            : tr("easting %1, northing %2").arg(number(first), number(second));
-    }
-    if (convert::RunPoint point{.line = static_cast<std::uint64_t>(r + 1)};
-        problem.isEmpty() && line.MapPoint(record, point)) {
-      points.push_back(point);
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     QStringList words;

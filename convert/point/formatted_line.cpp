@@ -653,17 +653,26 @@ bool FormattedLine::OutOfRange(std::string_view record) const {
   return BeyondRange(toUtm ? ReadGeo(reader, c).check : ReadGrid(reader, c).check, toUtm);
 }
 
-bool FormattedLine::MapPoint(std::string_view record, RunPoint& point) const {
-  RunPoint read{.lon = kNotRead, .lat = kNotRead};
+KindSet FormattedLine::operator()(std::string_view record, std::string& out, RunPoint& point, bool& read) const {
+  RunPoint p{.lon = kNotRead, .lat = kNotRead};
+  KindSet kinds;
   {
-    const Collecting collecting(&read);
-    std::string unused;
-    ConvertRecord(Reader(*this), record, unused);
+    const Collecting collecting(&p);
+    kinds = ConvertRecord(Reader(*this), record, out);
   }
-  if (!Read(read)) return false;
-  read.line = point.line;
-  point = read;
-  return true;
+  read = Read(p);
+  if (read) {
+    p.line = point.line;
+    point = p;
+  }
+  return kinds;
+}
+
+bool FormattedLine::MapPoint(std::string_view record, RunPoint& point) const {
+  std::string unused;
+  bool read = false;
+  (*this)(record, unused, point, read);
+  return read;
 }
 
 bool FormattedLine::ReadCoordinates(std::string_view record, double& first, double& second) const {

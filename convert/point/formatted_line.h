@@ -45,6 +45,9 @@ struct FormattedLine {
 
   // Appends the output record and its line end; returns the record's kinds.
   KindSet operator()(std::string_view record, std::string& out) const;
+  // The same, and the record's point (as MapPoint gives it) with read saying
+  // whether there is one.
+  KindSet operator()(std::string_view record, std::string& out, RunPoint& point, bool& read) const;
   void Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const;
   // Whether the record's coordinates lie beyond +-180/+-90 (to-geo: its zone
   // field holds no zone), which --out-of-range acts on.
