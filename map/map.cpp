@@ -1,7 +1,6 @@
 #include "map/map.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -10,6 +9,7 @@
 
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
+#include "textformat/number_text.h"
 
 namespace tarvola::map {
 namespace {
@@ -24,11 +24,10 @@ std::string Grouped(std::uint64_t n) {
   return out;
 }
 
+// decimals fixed, rounded from the exact value, no "-0.0".
 std::string Fixed(double v, int decimals) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  std::string s(buf, r.ptr);
-  if (s.find_first_not_of("-0.") == std::string::npos && s.front() == '-') s.erase(0, 1);  // no "-0.0"
+  std::string s;
+  textformat::AppendFixedDecimals(s, v, decimals);
   return s;
 }
 
