@@ -414,9 +414,99 @@ double RoundHalfEven(double x, int n) {
   return std::signbit(x) ? -magnitude : magnitude;
 }
 
+namespace {
+
+// The eight decimal digits of v < 10^8 as one word, the first digit in its
+// lowest byte, each byte 0-9: halves, quarters and eighths of the digits split
+// in all lanes at once by multiplying with reciprocals that are exact there.
+std::uint64_t EightDigits(std::uint64_t v) {
+  std::uint64_t x = (v / 10000) | ((v % 10000) << 32);
+  std::uint64_t q = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // lanes < 10^4: / 100
+  x = q | ((x - q * 100) << 16);
+  q = ((x * 103) >> 10) & 0x000F000F000F000FULL;  // lanes < 100: / 10
+  return q | ((x - q * 10) << 8);
+}
+
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
+
+// The signed form of q units of 10^-n (0 < q < 10^15): the whole part (none
+// below 1), then the decimals without their trailing zeros.
+void AppendUnits(std::string& out, std::uint64_t q, int n, bool negative, bool blank) {
+  // Eight bytes of room past the text: whole words are stored there.
+  char text[64];
+  char* t = text;
+  if (negative) {
+    *t++ = '-';
+  } else if (blank) {
+    *t++ = ' ';
+  }
+  const std::uint64_t whole = q / kPow10[static_cast<std::size_t>(n)];
+  const std::uint64_t decimals = q - whole * kPow10[static_cast<std::size_t>(n)];
+  if constexpr (std::endian::native == std::endian::little) {
+    if (whole < 100000000 && n <= 8) {
+      if (whole != 0) {
+        // The word's leading zeros shifted out: d digits then zero bytes.
+        const int d = DigitCount(whole);
+        const std::uint64_t w = (EightDigits(whole) | kAsciiZeros) >> (8 * (8 - d));
+        std::memcpy(t, &w, 8);
+        t += d;
+      }
+      // The n decimals in the word's low bytes; the zero bytes above them
+      // are the padding and the decimals' trailing zeros.
+      const std::uint64_t digits = n == 0 ? 0 : EightDigits(decimals) >> (8 * (8 - n));
+      if (digits != 0) {
+        *t = '.';
+        const std::uint64_t w = digits | kAsciiZeros;
+        std::memcpy(t + 1, &w, 8);
+        t += 1 + (8 - std::countl_zero(digits) / 8);
+      }
+      out.append(text, static_cast<std::size_t>(t - text));
+      return;
+    }
+  }
+  if (whole != 0) t += U64Digits(whole, t);
+  if (decimals != 0) {
+    *t = '.';
+    char* d = t + 1 + n;
+    std::uint64_t v = decimals;
+    for (t = d; t > d - n; v /= 10) *--t = static_cast<char>('0' + v % 10);
+    t = d;
+    while (*(t - 1) == '0') --t;
+  }
+  out.append(text, static_cast<std::size_t>(t - text));
+}
+
+// |x| rounded to n decimals as units of 10^-n, as ScaleAndRound gives it, for
+// most values in a few operations: y = |x| * 10^n in one rounding is off the
+// exact product by at most half an ulp of y, and y * 2^-52 is at least an
+// ulp. Farther than that from a midpoint between two integers, the exact
+// product rounds to the integer nearest y. False near midpoints (and ties)
+// and outside the range, for the exact route.
+bool QuickUnits(double a, int n, std::uint64_t& q) {
+  if (!(a < 1e15) || n < 0 || n > 22) return false;
+  const double y = a * kExactPow10[static_cast<std::size_t>(n)];
+  if (!(y < 0x1p52)) return false;
+  const auto f = static_cast<std::uint64_t>(y);
+  const double frac = y - static_cast<double>(f);
+  if (!(std::fabs(frac - 0.5) > y * 0x1p-52)) return false;
+  q = f + (frac > 0.5 ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
 void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonNegative) {
+  const double a = std::fabs(x);
+  if (std::uint64_t q; n <= 15 && QuickUnits(a, n, q) && q < kPow10[15]) {
+    if (q == 0) {
+      out.append(blankBeforeNonNegative ? " 0" : "0");
+    } else {
+      AppendUnits(out, q, n, std::signbit(x), blankBeforeNonNegative);
+    }
+    return;
+  }
   if (std::isfinite(x)) {
-    const ScaledDecimal r = ScaleAndRound(std::fabs(x), n);
+    const ScaledDecimal r = ScaleAndRound(a, n);
     // A decimal of at most 15 significant digits survives the trip to the
     // nearest double and back at 15 digits, so its digits are the text.
     if (r.exact && r.q < kPow10[15]) {
@@ -424,30 +514,7 @@ void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonN
         out.append(blankBeforeNonNegative ? " 0" : "0");
         return;
       }
-      // Written straight into one piece: the whole part (none below 1), then
-      // the decimals without their trailing zeros.
-      char text[48];
-      char* t = text;
-      if (std::signbit(x)) {
-        *t++ = '-';
-      } else if (blankBeforeNonNegative) {
-        *t++ = ' ';
-      }
-      const auto q = static_cast<std::uint64_t>(r.q);
-      const std::uint64_t whole = q / kPow10[static_cast<std::size_t>(n)];
-      std::uint64_t decimals = q - whole * kPow10[static_cast<std::size_t>(n)];
-      int scale = decimals == 0 ? 0 : n;
-      while (scale > 0 && decimals % 10 == 0) {
-        decimals /= 10;
-        --scale;
-      }
-      if (whole != 0) t += U64Digits(whole, t);
-      if (scale > 0) {
-        *t++ = '.';
-        for (int i = DigitCount(decimals); i < scale; ++i) *t++ = '0';
-        t += U64Digits(decimals, t);
-      }
-      out.append(text, static_cast<std::size_t>(t - text));
+      AppendUnits(out, static_cast<std::uint64_t>(r.q), n, std::signbit(x), blankBeforeNonNegative);
       return;
     }
   }
@@ -458,9 +525,14 @@ void AppendFixedDecimals(std::string& out, double x, int n, bool decimalComma) {
   if (std::isfinite(x) && n >= 1 && n < static_cast<int>(kPow10.size())) {
     // Exactly as the general route below rounds, without it: the rounded
     // units of 10^-n, then whole part and n decimals.
-    const ScaledDecimal r = ScaleAndRound(std::fabs(x), n);
-    if (r.exact && r.q < kPow10[18]) {
-      const auto q = static_cast<std::uint64_t>(r.q);
+    std::uint64_t q = 0;
+    bool have = QuickUnits(std::fabs(x), n, q);
+    if (!have) {
+      const ScaledDecimal r = ScaleAndRound(std::fabs(x), n);
+      have = r.exact && r.q < kPow10[18];
+      q = static_cast<std::uint64_t>(r.q);
+    }
+    if (have) {
       char text[48];
       char* t = text;
       if (q != 0 && std::signbit(x)) *t++ = '-';

@@ -153,6 +153,16 @@ TEST(AppendSignedRounded, SameTextAsTheGeneralRoute) {
   for (double x : {0.0, -0.0, 0.0005, -0.0005, 0.0015, 999999999999.9995, 1e15, 1e300, kInf, -kInf, std::nan("")}) {
     for (int n : {0, 3, 4, 7}) check(x, n);
   }
+  // Where the rounding is decided: the doubles nearest a midpoint between two
+  // units of 10^-n and a few ulps either side, and exact binary ties.
+  for (int i = 0; i < 20000; ++i) {
+    const int n = static_cast<int>(rng() % 10);
+    const double units = static_cast<double>(rng() % 100000000000);
+    double x = (units + 0.5) / std::pow(10.0, n);
+    for (int step = 0; step < 4; ++step) x = std::nextafter(x, 0.0);
+    for (int step = 0; step < 9; ++step, x = std::nextafter(x, kInf)) check((i & 1) ? -x : x, n);
+    check(std::ldexp(static_cast<double>(2 * (rng() % 1000000) + 1), -static_cast<int>(1 + rng() % 20)), n);
+  }
 }
 
 // Whole numbers (zones) are written straight; the text is the same as the
@@ -192,6 +202,21 @@ TEST(AppendFixedDecimals, AsPrintfRoundsThem) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.*f", n, x);
     ASSERT_EQ(fast, expected) << tarvola::testing::Hex(x);
+  }
+  // Next to midpoints between two units of 10^-n, and exact binary ties.
+  for (int i = 0; i < 20000; ++i) {
+    const int n = 1 + i % 10;
+    double x = (static_cast<double>(rng() % 10000000) + 0.5) / std::pow(10.0, n);
+    for (int step = 0; step < 4; ++step) x = std::nextafter(x, 0.0);
+    const double tie = std::ldexp(static_cast<double>(2 * (rng() % 1000000) + 1), -static_cast<int>(1 + rng() % 20));
+    for (int step = 0; step < 10; ++step, x = std::nextafter(x, 1e300)) {
+      const double value = step == 9 ? tie : x;
+      std::string fast;
+      AppendFixedDecimals(fast, value, n);
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%.*f", n, value);
+      ASSERT_EQ(fast, expected) << tarvola::testing::Hex(value) << " n=" << n;
+    }
   }
   // A value that rounds to zero has no sign; the decimal comma; a value too
   // large for the quick route.
