@@ -39,19 +39,21 @@ std::uint64_t Bits(double v) {
   return b;
 }
 
-// Whether hi is the double nearest to the exact power hi + lo (up to the
-// carried error, far below the margin): |lo| <= 0.4375 ulp(hi), hi a normal
-// double that is not a power of two (whose lower neighbour is nearer).
+// Whether pow can only return hi for the exact power hi + lo (up to the
+// carried error, far below the margin): |lo| <= 0.455 ulp(hi), and hi is no
+// power of two (whose lower neighbour is nearer). glibc states its pow within
+// 0.54 ulp of the exact power (0.5435 by the parts it gives for the variant
+// without fused multiply-adds); every other double lies at least 0.545 ulp
+// away. The callers keep x within 2^-100 .. 2^100, so hi is a normal double.
 bool SafelyRounded(double hi, double lo) {
   constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
   const std::uint64_t b = Bits(hi) & ~(std::uint64_t{1} << 63);
-  const std::uint64_t exponent = b >> 52;
-  if ((b & kMantissa) == 0 || exponent <= 53 || exponent >= 0x7FF) return false;
+  if ((b & kMantissa) == 0) return false;
   // ulp(hi) = 2^(e - 52), built from its bits.
-  const std::uint64_t ulpBits = (exponent - 52) << 52;
+  const std::uint64_t ulpBits = ((b >> 52) - 52) << 52;
   double ulp;
   std::memcpy(&ulp, &ulpBits, sizeof ulp);
-  return std::fabs(lo) <= 0.4375 * ulp;
+  return std::fabs(lo) <= 0.455 * ulp;
 }
 
 template <bool kFma>

@@ -4,7 +4,9 @@
 // Rounding is always from the exact binary value of the double, ties to even.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "textformat/digit_run.h"
 
 namespace tarvola::textformat {
 
@@ -21,6 +25,53 @@ namespace tarvola::textformat {
 // locale. No number gives 0; "inf" and "nan" are not numbers. Too large a
 // number gives +-infinity, too small the nearest double (0 or a subnormal).
 double ParseLeadingNumber(std::string_view text);
+
+#if defined(__SSE2__)
+// The value of a plain number of size bytes held in v (an optional "-" first,
+// the point where points has its bit, if anywhere, digits elsewhere, at most
+// 15 of them), as ParseLeadingNumber reads it: the digits are an exact integer
+// and the power of ten an exact double, so their one quotient is the
+// correctly rounded value.
+inline double ReadShortPlainNumber(__m128i v, unsigned size, unsigned points, bool negative) {
+  using digit_run::EightDigits;
+  using digit_run::FirstDigits;
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  std::uint64_t low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(d));
+  std::uint64_t high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(d, 8)));
+  unsigned count = size;
+  // The sign and then the point taken out of the bytes, those after each
+  // moved down one: the digits then run from the first byte.
+  if (negative) {
+    low = (low >> 8) | (high << 56);
+    high >>= 8;
+    --count;
+  }
+  unsigned decimals = 0;
+  if (points != 0) {
+    const unsigned point = static_cast<unsigned>(std::countr_zero(points)) - (negative ? 1 : 0);
+    decimals = count - point - 1;
+    --count;
+    if (point < 8) {
+      const std::uint64_t keep = (std::uint64_t{1} << (8 * point)) - 1;
+      low = (low & keep) | ((low >> 8) & ~keep) | (high << 56);
+      high >>= 8;
+    } else {
+      const std::uint64_t keep = point == 8 ? 0 : (std::uint64_t{1} << (8 * (point - 8))) - 1;
+      high = (high & keep) | ((high >> 8) & ~keep);
+    }
+  }
+  std::uint64_t m;
+  if (count < 8) {
+    m = count == 0 ? 0 : FirstDigits(low, count);
+  } else {
+    m = EightDigits(low);
+    if (count > 8) m = m * digit_run::kPow10[count - 8] + FirstDigits(high, count - 8);
+  }
+  static constexpr double kExact[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double value = static_cast<double>(m) / kExact[decimals];
+  return negative ? -value : value;
+}
+#endif
 
 inline bool IsDigitChar(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
@@ -70,6 +121,38 @@ inline bool IsPlainNumberWithin(std::string_view f, const char* readableEnd) {
   (void)readableEnd;
 #endif
   return IsPlainNumber(f);
+}
+
+// IsPlainNumberWithin and, when it holds, ParseLeadingNumber: value is set and
+// true returned for a plain number only. The common form (an optional "-",
+// digits and one optional point, at most 15 digits, in a field whose 16 bytes
+// may be read) is read from the one vector look that recognises it.
+inline bool ReadPlainNumberWithin(std::string_view f, const char* readableEnd, double& value) {
+#if defined(__SSE2__)
+  if (f.size() <= 16 && readableEnd != nullptr && readableEnd - f.data() >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.data()));
+    const unsigned inField = f.size() == 16 ? 0xFFFFu : (1u << f.size()) - 1u;
+    const auto mask = [inField](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inField; };
+    const unsigned digits = mask(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                               _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+    const unsigned points = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    const unsigned minus = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) & 1u;
+    if ((digits | points | minus) == inField && digits != 0 && (points & (points - 1)) == 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // The count of digits: the bytes less the sign and the point.
+        if (f.size() - minus - (points != 0 ? 1 : 0) <= 15) {
+          value = ReadShortPlainNumber(v, static_cast<unsigned>(f.size()), points, minus != 0);
+          return true;
+        }
+      }
+      value = ParseLeadingNumber(f);
+      return true;
+    }
+  }
+#endif
+  if (!IsPlainNumberWithin(f, readableEnd)) return false;
+  value = ParseLeadingNumber(f);
+  return true;
 }
 
 // The whole text as a number in the user's locale form: an optional sign,

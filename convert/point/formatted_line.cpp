@@ -206,9 +206,8 @@ class Reader {
  public:
   GeoFieldRead ReadAngle(const std::string_view* t, Axis axis, const char* readableEnd) const {
     // Most fields: one plain number as it stands.
-    if (f_.format.form == NumberForm::Decimal && !f_.format.decimalComma && IsPlainNumberWithin(t[0], readableEnd)) {
-      GeoFieldRead r;
-      r.value = ParseLeadingNumber(t[0]);
+    if (GeoFieldRead r; f_.format.form == NumberForm::Decimal && !f_.format.decimalComma &&
+                        ReadPlainNumberWithin(t[0], readableEnd, r.value)) {
       return r;
     }
     if (f_.format.form == NumberForm::DmsFields) return ReadDmsFields(t[0], t[1], t[2], axis, f_.format.decimalComma);
@@ -218,9 +217,9 @@ class Reader {
   // A grid field: a plain number (with the decimal mark traded).
   double ReadGrid(std::string_view t, bool& malformed, const char* readableEnd) const {
     // Most fields: one plain number as it stands.
-    if (!f_.format.decimalComma && IsPlainNumberWithin(t, readableEnd)) {
+    if (double v; !f_.format.decimalComma && ReadPlainNumberWithin(t, readableEnd, v)) {
       malformed = false;
-      return ParseLeadingNumber(t);
+      return v;
     }
     if (double v; f_.format.decimalComma && ReadDecimalCommaPlain(t, readableEnd, v)) {
       malformed = false;

@@ -142,9 +142,7 @@ bool ReadDecimalCommaPlain(std::string_view field, const char* readableEnd, doub
     for (std::size_t i = 0; i < field.size(); ++i) traded[i] = field[i] == ',' ? '.' : field[i] == '.' ? ',' : field[i];
   }
   const std::string_view t(traded, field.size());
-  if (!textformat::IsPlainNumberWithin(t, traded + sizeof traded)) return false;
-  value = textformat::ParseLeadingNumber(t);
-  return true;
+  return textformat::ReadPlainNumberWithin(t, traded + sizeof traded, value);
 }
 
 namespace {
@@ -152,9 +150,8 @@ namespace {
 GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm form, bool decimalComma,
                                  const char* readableEnd) {
   // Most fields: one plain number, which has no blanks or letters to look at.
-  if (form == NumberForm::Decimal && !decimalComma && textformat::IsPlainNumberWithin(field, readableEnd)) {
-    GeoFieldRead r;
-    r.value = textformat::ParseLeadingNumber(field);
+  if (GeoFieldRead r; form == NumberForm::Decimal && !decimalComma &&
+                      textformat::ReadPlainNumberWithin(field, readableEnd, r.value)) {
     return r;
   }
   if (form == NumberForm::Decimal && decimalComma) {
@@ -175,9 +172,8 @@ GeoFieldRead ReadFormFieldAsRead(std::string_view field, Axis axis, NumberForm f
   } else if (decimalComma) {
     field = TradeDecimalMarks(field, scratch);
   }
-  if (form == NumberForm::Decimal && textformat::IsPlainNumberWithin(field, field.data() == buf ? buf + sizeof buf : nullptr)) {
-    GeoFieldRead r;
-    r.value = textformat::ParseLeadingNumber(field);
+  if (GeoFieldRead r; form == NumberForm::Decimal &&
+                      textformat::ReadPlainNumberWithin(field, field.data() == buf ? buf + sizeof buf : nullptr, r.value)) {
     return r;
   }
   if (form == NumberForm::Decimal || form == NumberForm::Dms) return ReadGeoField(field, axis, form == NumberForm::Dms);

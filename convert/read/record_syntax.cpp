@@ -1,8 +1,13 @@
 #include "convert/read/record_syntax.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert/read/line_scan.h"
 
@@ -226,14 +231,43 @@ std::size_t FindRecordCut(std::string_view data, bool eof, const RecordSyntax& s
 std::size_t SplitDelimited(std::string_view r, char delimiter, FieldCut* fields, std::size_t most) {
   if (most == 0) return 0;
   const char* const b = r.data();
-  const char* const e = b + r.size();
-  std::size_t n = 0;
-  for (const char* p = b;;) {
-    const char* const q = FindByte(p, e, delimiter);
-    fields[n++] = FieldCut{static_cast<std::size_t>(p - b), static_cast<std::size_t>(q - b)};
-    if (q == e || n == most) return n;
-    p = q + 1;
+  const std::size_t size = r.size();
+  std::size_t n = 0, start = 0;
+  // True once the field that ends at the delimiter at is the last one asked.
+  const auto cut = [&](std::size_t at) {
+    fields[n++] = FieldCut{start, at};
+    start = at + 1;
+    return n == most;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Every delimiter of 16 bytes from one comparison; the last look ends at
+  // the record's end (bytes already looked at masked off), so nothing past
+  // the record is read.
+  if (size >= 16) {
+    const __m128i pattern = _mm_set1_epi8(delimiter);
+    const auto hitsAt = [&](std::size_t at) {
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)), pattern)));
+    };
+    for (; size - i >= 16; i += 16) {
+      for (unsigned hits = hitsAt(i); hits != 0; hits &= hits - 1) {
+        if (cut(i + static_cast<std::size_t>(std::countr_zero(hits)))) return n;
+      }
+    }
+    if (i < size) {
+      for (unsigned hits = hitsAt(size - 16) >> (16 - (size - i)); hits != 0; hits &= hits - 1) {
+        if (cut(i + static_cast<std::size_t>(std::countr_zero(hits)))) return n;
+      }
+    }
+    i = size;
   }
+#endif
+  for (; i < size; ++i) {
+    if (b[i] == delimiter && cut(i)) return n;
+  }
+  fields[n++] = FieldCut{start, size};
+  return n;
 }
 
 void SplitFields(std::string_view r, const RecordSyntax& s, std::vector<Field>& fields, std::size_t most) {

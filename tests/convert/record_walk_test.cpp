@@ -3,6 +3,7 @@
 // the record starts that split runs use agree with it.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,27 @@ TEST(RecordWalk, FieldsOfARecord) {
   ASSERT_EQ(fields.size(), 2u);
   SplitFields(" \t ", RecordSyntax{' ', false, {}}, fields);
   EXPECT_TRUE(fields.empty());
+}
+
+// The quick cut of unquoted fields against the general one: records of every
+// length across the 16-byte looks, many delimiters or none, any limit.
+TEST(RecordWalk, QuickCutOfUnquotedFieldsAsTheGeneralOne) {
+  std::mt19937_64 rng(3);
+  const RecordSyntax syntax{';', false, {}};
+  std::vector<Field> expected;
+  FieldCut cut[8];
+  for (int i = 0; i < 20000; ++i) {
+    std::string r(rng() % 60, 'x');
+    for (char& c : r) c = "a;1.;,"[rng() % (i % 2 ? 6 : 3)];
+    const std::size_t most = 1 + rng() % 8;
+    SplitFields(r, syntax, expected, most);
+    const std::size_t n = SplitDelimited(r, ';', cut, most);
+    ASSERT_EQ(n, expected.size()) << r << " most " << most;
+    for (std::size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(cut[k].begin, expected[k].begin) << r << " field " << k;
+      ASSERT_EQ(cut[k].end, expected[k].end) << r << " field " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -56,5 +56,31 @@ TEST(PowersOf, ExactPowersTiesAndEdgesGiveThePowBits) {
   }
 }
 
+// Where the test's margin lies: powers whose exact value is more than 0.43 ulp
+// from the nearest double, found with the wider long double (its error, a few
+// thousandths of an ulp here, only blurs the band).
+TEST(PowersOf, PowersNextToTheMarginGiveThePowBits) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no wider long double here";
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> cosine(0.1, 1.0), angle(-0.2, 0.2), metres(-1e6, 1e6);
+  int checked = 0;
+  for (int i = 0; i < 3000000 && checked < 30000; ++i) {
+    const double x = i % 3 == 0 ? cosine(rng) : i % 3 == 1 ? angle(rng) : metres(rng);
+    long double exact = x;
+    for (int k = 2; k <= 8; ++k) {
+      exact *= x;
+      const double nearest = static_cast<double>(exact);
+      const double ulp = std::nextafter(std::fabs(nearest), std::numeric_limits<double>::infinity()) - std::fabs(nearest);
+      const long double off = std::fabs(exact - static_cast<long double>(nearest)) / ulp;
+      if (off > 0.43L) {
+        ExpectPowBits(x);
+        ++checked;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(checked, 10000);
+}
+
 }  // namespace
 }  // namespace tarvola::geodesy

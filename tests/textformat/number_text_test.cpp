@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -256,6 +257,40 @@ TEST(DegreeMinuteSecond, NegativeAnglesReadBack) {
     const std::string text = DEGtoDMS(a);
     ASSERT_NEAR(DMStoDEG(text), RoundHalfEven(a, 7), 0.00005 / 3600) << text;
   }
+}
+
+// A field is read in the same look that finds it plain: every length, sign
+// and point place up to the vector's 16 bytes (with bytes after the field
+// that are digits, to catch a read past its end), as strtod reads it, and
+// texts that are no plain number are refused.
+TEST(ReadPlainNumberWithin, AsStrtodReadsThemAndOnlyPlainOnes) {
+  std::mt19937_64 rng(5);
+  char buf[40];
+  for (int i = 0; i < 200000; ++i) {
+    const std::size_t size = 1 + rng() % 17;
+    std::string text;
+    const bool negative = rng() & 1;
+    if (negative) text.push_back('-');
+    while (text.size() < size) text.push_back(static_cast<char>('0' + rng() % 10));
+    const std::size_t first = negative ? 1 : 0;
+    if (rng() % 4 != 0 && size > first) text[first + rng() % (size - first)] = '.';
+    std::memset(buf, '7', sizeof buf);
+    std::memcpy(buf, text.data(), text.size());
+    double value = -1;
+    const bool plain = ReadPlainNumberWithin(std::string_view(buf, text.size()), buf + sizeof buf, value);
+    ASSERT_EQ(plain, IsPlainNumber(text)) << text;
+    if (plain) ASSERT_PRED2(tarvola::testing::SameBits, value, std::strtod(text.c_str(), nullptr)) << text;
+  }
+  for (const char* text : {"", "-", ".", "-.", "1.2.3", "1e5", "12a", " 1", "--1", "1-"}) {
+    std::memset(buf, '7', sizeof buf);
+    std::memcpy(buf, text, std::strlen(text));
+    double value = 0;
+    EXPECT_EQ(ReadPlainNumberWithin(std::string_view(buf, std::strlen(text)), buf + sizeof buf, value),
+              IsPlainNumber(text)) << text;
+  }
+  double value = 0;
+  EXPECT_TRUE(ReadPlainNumberWithin("+2.5", nullptr, value));
+  EXPECT_EQ(value, 2.5);
 }
 
 }  // namespace
