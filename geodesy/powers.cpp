@@ -57,48 +57,46 @@ bool SafelyRounded(double hi, double lo) {
 }
 
 template <bool kFma>
-[[gnu::always_inline]] inline void Chain(double x, int most, double* p) {
+[[gnu::always_inline]] inline void Chain(double x, int first, int most, double* p) {
   // hi + lo = x^k, normalised (|lo| <= ulp(hi) / 2).
   const Halves xs = kFma ? Halves{} : Split(x);
   double hi, lo;
   TwoProduct<kFma>(x, x, xs, hi, lo);
-  for (int k = 2;; ++k) {
-    p[k] = SafelyRounded(hi, lo) ? hi : std::pow(x, static_cast<double>(k));
-    if (k == most) return;
+  if (first <= 2) p[2] = SafelyRounded(hi, lo) ? hi : std::pow(x, 2.0);
+  for (int k = 3; k <= most; ++k) {
     double ph, pl;
     TwoProduct<kFma>(hi, x, xs, ph, pl);
     const double s = pl + lo * x;
     hi = ph + s;
     lo = s - (hi - ph);
+    p[k] = SafelyRounded(hi, lo) ? hi : std::pow(x, static_cast<double>(k));
   }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("fma")]] void ChainWithFma(double x, int most, double* p) { Chain<true>(x, most, p); }
-bool HasFma() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") != 0;
-  }();
-  return has;
-}
+[[gnu::target("fma")]] void ChainWithFma(double x, int first, int most, double* p) { Chain<true>(x, first, most, p); }
+// Asked once when the library loads, not behind a guard at every call.
+const bool kHasFma = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") != 0;
+}();
 #endif
 
 }  // namespace
 
-PowersOf::PowersOf(double x, int most, Products products) {
+PowersOf::PowersOf(double x, int most, Products products, int first) {
   const double a = std::fabs(x);
   if (!(a >= 0x1p-100 && a <= 0x1p100)) {
-    for (int k = 2; k <= most; ++k) p[k] = std::pow(x, static_cast<double>(k));
+    for (int k = first; k <= most; ++k) p[k] = std::pow(x, static_cast<double>(k));
     return;
   }
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (products == Products::Best && HasFma()) {
-    ChainWithFma(x, most, p);
+  if (products == Products::Best && kHasFma) {
+    ChainWithFma(x, first, most, p);
     return;
   }
 #endif
-  Chain<false>(x, most, p);
+  Chain<false>(x, first, most, p);
 }
 
 }  // namespace tarvola::geodesy

@@ -16,14 +16,14 @@
 
 namespace tarvola::geodesy {
 
-// p[k] == std::pow(x, k) bit for bit, for k = 2 .. most (most <= 8);
-// p[0] and p[1] are unset.
+// p[k] == std::pow(x, k) bit for bit, for k = first .. most (first 2 or 3,
+// most <= 8); the others are unset.
 struct PowersOf {
   // How the exact products are taken: by a fused multiply-add where the
   // processor has one, or always by Dekker's split (the same doubles; for
   // the tests of both on any processor).
   enum class Products { Best, Split };
-  PowersOf(double x, int most, Products products = Products::Best);
+  PowersOf(double x, int most, Products products = Products::Best, int first = 2);
   double p[9];
 };
 

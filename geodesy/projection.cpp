@@ -101,7 +101,8 @@ MapLatLon MapXYToLatLon(double x, double y, double cmeridian) {
   const double q7 = ((-61.0 - 662.0 * tf2) - 1320.0 * tf4) - 720.0 * (tf4 * tf2);
   const double q8 = ((1385.0 + 3633.0 * tf2) + 4095.0 * tf4) + 1575.0 * (tf4 * tf2);
 
-  const PowersOf xp(x, 8);
+  // x^2 is written as x * x.
+  const PowersOf xp(x, 8, PowersOf::Products::Best, 3);
   const double lat = (((phif + (d2 * q2) * (x * x)) + (d4 * q4) * xp.p[4]) +
                       (d6 * q6) * xp.p[6]) +
                      (d8 * q8) * xp.p[8];

@@ -491,10 +491,12 @@ class Collecting {
 constexpr double kNotRead = std::numeric_limits<double>::quiet_NaN();
 bool Read(const RunPoint& p) { return std::isfinite(p.lon) && std::isfinite(p.lat); }
 
-KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string& out) {
+// One body for each direction: the other direction's branches fold away.
+template <bool toUtm>
+KindSet ConvertRecordTo(const Reader& reader, std::string_view record, std::string& out) {
   const FormattedLine& line = reader.line();
   const FileFormat& format = line.format;
-  const bool toUtm = line.toUtm, check = line.check, swapped = line.swapped, skipLead = line.skipLead;
+  const bool check = line.check, swapped = line.swapped, skipLead = line.skipLead;
   const bool dmsOut = line.dmsOut;
   auto lineEnd = [&line] { return line.lineEnd(); };
   const char d = format.delimiter;
@@ -637,6 +639,10 @@ KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string
   }
   out.append(lineEnd());
   return kinds;
+}
+
+KindSet ConvertRecord(const Reader& reader, std::string_view record, std::string& out) {
+  return reader.line().toUtm ? ConvertRecordTo<true>(reader, record, out) : ConvertRecordTo<false>(reader, record, out);
 }
 
 }  // namespace

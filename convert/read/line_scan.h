@@ -6,11 +6,28 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvola::convert {
 
 // Position just past the line end at or after p (CR LF, CR or LF), and the end
 // of the line's own text; returns false when no line end is found before end.
 inline bool FindLineEnd(const char* p, const char* end, const char*& textEnd, const char*& next) {
+#if defined(__SSE2__)
+  // Sixteen bytes a comparison while they last.
+  const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lfs), _mm_cmpeq_epi8(v, crs))));
+    if (hit != 0) {
+      p += std::countr_zero(hit);
+      break;
+    }
+    p += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     // Eight bytes at a time: flag the bytes equal to LF or CR. The lowest
     // flagged byte is always a true match (borrows only run upwards).

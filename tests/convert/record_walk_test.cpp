@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/read/line_scan.h"
 #include "convert/read/record_syntax.h"
 
 namespace tarvola::convert {
@@ -120,6 +121,34 @@ TEST(RecordWalk, QuickCutOfUnquotedFieldsAsTheGeneralOne) {
       ASSERT_EQ(cut[k].begin, expected[k].begin) << r << " field " << k;
       ASSERT_EQ(cut[k].end, expected[k].end) << r << " field " << k;
     }
+  }
+}
+
+// The quick line walk against a byte-by-byte one: line ends of each kind at
+// every place across the 16- and 8-byte looks, a CR LF split by nothing.
+TEST(RecordWalk, QuickLineWalkAsByteByByte) {
+  std::mt19937_64 rng(4);
+  for (int i = 0; i < 20000; ++i) {
+    std::string block(rng() % 80, 'x');
+    // Long lines, short lines and lines of line ends only.
+    const std::string_view alphabet = i % 3 == 0 ? ",\n\r" : i % 2 ? "ab,\n\r" : "abcdefghijklmnopqrstuvwxyz,\n";
+    for (char& c : block) c = alphabet[rng() % alphabet.size()];
+    std::vector<std::string> expected;
+    std::string current;
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      if (block[k] == '\n' || block[k] == '\r') {
+        if (block[k] == '\r' && k + 1 < block.size() && block[k + 1] == '\n') ++k;
+        expected.push_back(current);
+        current.clear();
+      } else {
+        current.push_back(block[k]);
+      }
+    }
+    if (!current.empty()) expected.push_back(current);
+    std::vector<std::string> lines;
+    const std::uint64_t count = ForEachLine(block, [&](std::string_view line) { lines.emplace_back(line); });
+    ASSERT_EQ(lines, expected) << block;
+    ASSERT_EQ(count, expected.size());
   }
 }
 

@@ -18,10 +18,14 @@ namespace {
 // Both ways of taking the exact products, whatever this processor has.
 void ExpectPowBits(double x) {
   for (const auto products : {PowersOf::Products::Best, PowersOf::Products::Split}) {
-    const PowersOf p(x, 8, products);
+    const PowersOf p(x, 8, products), fromCube(x, 8, products, 3);
     for (int k = 2; k <= 8; ++k) {
-      ASSERT_PRED2(tarvola::testing::SameBits, p.p[k], std::pow(x, static_cast<double>(k)))
+      const double expected = std::pow(x, static_cast<double>(k));
+      ASSERT_PRED2(tarvola::testing::SameBits, p.p[k], expected)
           << tarvola::testing::Hex(x) << " ^ " << k << (products == PowersOf::Products::Split ? " (split)" : "");
+      if (k >= 3) {
+        ASSERT_PRED2(tarvola::testing::SameBits, fromCube.p[k], expected) << tarvola::testing::Hex(x) << " ^ " << k;
+      }
     }
   }
 }
