@@ -73,8 +73,40 @@ template <bool kFma>
   }
 }
 
+// Two chains side by side: each step's products and sums of one value wait on
+// its previous step only, so the processor works on both at once.
+template <bool kFma>
+[[gnu::always_inline]] inline void ChainTwo(double x, double y, int most, double* p, double* q) {
+  const Halves xs = kFma ? Halves{} : Split(x), ys = kFma ? Halves{} : Split(y);
+  double xh, xl, yh, yl;
+  TwoProduct<kFma>(x, x, xs, xh, xl);
+  TwoProduct<kFma>(y, y, ys, yh, yl);
+  for (int k = 2;; ++k) {
+    p[k] = SafelyRounded(xh, xl) ? xh : std::pow(x, static_cast<double>(k));
+    q[k] = SafelyRounded(yh, yl) ? yh : std::pow(y, static_cast<double>(k));
+    if (k == most) return;
+    double ph, pl, qh, ql;
+    TwoProduct<kFma>(xh, x, xs, ph, pl);
+    TwoProduct<kFma>(yh, y, ys, qh, ql);
+    const double s = pl + xl * x;
+    const double t = ql + yl * y;
+    xh = ph + s;
+    yh = qh + t;
+    xl = s - (xh - ph);
+    yl = t - (yh - qh);
+  }
+}
+
+bool InFastRange(double x) {
+  const double a = std::fabs(x);
+  return a >= 0x1p-100 && a <= 0x1p100;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("fma")]] void ChainWithFma(double x, int first, int most, double* p) { Chain<true>(x, first, most, p); }
+[[gnu::target("fma")]] void ChainTwoWithFma(double x, double y, int most, double* p, double* q) {
+  ChainTwo<true>(x, y, most, p, q);
+}
 // Asked once when the library loads, not behind a guard at every call.
 const bool kHasFma = [] {
   __builtin_cpu_init();
@@ -85,8 +117,7 @@ const bool kHasFma = [] {
 }  // namespace
 
 PowersOf::PowersOf(double x, int most, Products products, int first) {
-  const double a = std::fabs(x);
-  if (!(a >= 0x1p-100 && a <= 0x1p100)) {
+  if (!InFastRange(x)) {
     for (int k = first; k <= most; ++k) p[k] = std::pow(x, static_cast<double>(k));
     return;
   }
@@ -97,6 +128,21 @@ PowersOf::PowersOf(double x, int most, Products products, int first) {
   }
 #endif
   Chain<false>(x, first, most, p);
+}
+
+void PowersOf::Both(double x, double y, int most, PowersOf& px, PowersOf& py, Products products) {
+  if (!InFastRange(x) || !InFastRange(y)) {
+    px = PowersOf(x, most, products);
+    py = PowersOf(y, most, products);
+    return;
+  }
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (products == Products::Best && kHasFma) {
+    ChainTwoWithFma(x, y, most, px.p, py.p);
+    return;
+  }
+#endif
+  ChainTwo<false>(x, y, most, px.p, py.p);
 }
 
 }  // namespace tarvola::geodesy

@@ -24,6 +24,10 @@ struct PowersOf {
   // the tests of both on any processor).
   enum class Products { Best, Split };
   PowersOf(double x, int most, Products products = Products::Best, int first = 2);
+  PowersOf() = default;
+  // The powers of x and of y, 2 .. most, worked out side by side (faster
+  // than one after the other; the same bits).
+  static void Both(double x, double y, int most, PowersOf& px, PowersOf& py, Products products = Products::Best);
   double p[9];
 };
 

@@ -26,14 +26,14 @@ MapXY MapLatLonToXY(double phi, double lambda, double lambda0) {
   const double cphi = std::cos(phi);
   // The powers of cos phi and l, each the double std::pow gives; cos^2 phi
   // appears twice in the series, the same double both times.
-  const PowersOf c(cphi, 8);
+  PowersOf c, lp;
+  PowersOf::Both(cphi, lambda - lambda0, 8, c, lp);
   const double cphi2 = c.p[2];
   const double nu2 = k.ep2 * cphi2;
   const double bigN = k.a2 / (PolarRadius * std::sqrt(1.0 + nu2));
   const double t = std::tan(phi);
   const double t2 = t * t;
   const double l = lambda - lambda0;
-  const PowersOf lp(l, 8);
 
   const double p3 = (1.0 - t2) + nu2;
   const double p4 = ((5.0 - t2) + 9.0 * nu2) + 4.0 * (nu2 * nu2);

@@ -19,10 +19,16 @@ namespace {
 void ExpectPowBits(double x) {
   for (const auto products : {PowersOf::Products::Best, PowersOf::Products::Split}) {
     const PowersOf p(x, 8, products), fromCube(x, 8, products, 3);
+    // Side by side with another value, in either place.
+    PowersOf asFirst, other, asSecond;
+    PowersOf::Both(x, 0.75 - x * 1e-3, 8, asFirst, other, products);
+    PowersOf::Both(0.3, x, 8, other, asSecond, products);
     for (int k = 2; k <= 8; ++k) {
       const double expected = std::pow(x, static_cast<double>(k));
       ASSERT_PRED2(tarvola::testing::SameBits, p.p[k], expected)
           << tarvola::testing::Hex(x) << " ^ " << k << (products == PowersOf::Products::Split ? " (split)" : "");
+      ASSERT_PRED2(tarvola::testing::SameBits, asFirst.p[k], expected) << tarvola::testing::Hex(x) << " ^ " << k << " (first of both)";
+      ASSERT_PRED2(tarvola::testing::SameBits, asSecond.p[k], expected) << tarvola::testing::Hex(x) << " ^ " << k << " (second of both)";
       if (k >= 3) {
         ASSERT_PRED2(tarvola::testing::SameBits, fromCube.p[k], expected) << tarvola::testing::Hex(x) << " ^ " << k;
       }
