@@ -56,45 +56,66 @@ bool SafelyRounded(double hi, double lo) {
   return std::fabs(lo) <= 0.455 * ulp;
 }
 
-template <bool kFma>
-[[gnu::always_inline]] inline void Chain(double x, int first, int most, double* p) {
-  // hi + lo = x^k, normalised (|lo| <= ulp(hi) / 2).
-  const Halves xs = kFma ? Halves{} : Split(x);
+// A power as hi + lo, normalised (|lo| <= ulp(hi) / 2).
+struct Wide {
   double hi, lo;
-  TwoProduct<kFma>(x, x, xs, hi, lo);
-  if (first <= 2) p[2] = SafelyRounded(hi, lo) ? hi : std::pow(x, 2.0);
-  for (int k = 3; k <= most; ++k) {
-    double ph, pl;
-    TwoProduct<kFma>(hi, x, xs, ph, pl);
-    const double s = pl + lo * x;
-    hi = ph + s;
-    lo = s - (hi - ph);
-    p[k] = SafelyRounded(hi, lo) ? hi : std::pow(x, static_cast<double>(k));
-  }
+};
+
+// The sum of big and small, |big| >= |small|, normalised: exact.
+Wide Normalised(double big, double small) {
+  const double hi = big + small;
+  return {hi, small - (hi - big)};
 }
 
-// Two chains side by side: each step's products and sums of one value wait on
-// its previous step only, so the processor works on both at once.
+// a * b for a power a and the value b: the rounded product, its exact error,
+// and a's low part times b.
 template <bool kFma>
-[[gnu::always_inline]] inline void ChainTwo(double x, double y, int most, double* p, double* q) {
-  const Halves xs = kFma ? Halves{} : Split(x), ys = kFma ? Halves{} : Split(y);
-  double xh, xl, yh, yl;
-  TwoProduct<kFma>(x, x, xs, xh, xl);
-  TwoProduct<kFma>(y, y, ys, yh, yl);
-  for (int k = 2;; ++k) {
-    p[k] = SafelyRounded(xh, xl) ? xh : std::pow(x, static_cast<double>(k));
-    q[k] = SafelyRounded(yh, yl) ? yh : std::pow(y, static_cast<double>(k));
-    if (k == most) return;
-    double ph, pl, qh, ql;
-    TwoProduct<kFma>(xh, x, xs, ph, pl);
-    TwoProduct<kFma>(yh, y, ys, qh, ql);
-    const double s = pl + xl * x;
-    const double t = ql + yl * y;
-    xh = ph + s;
-    yh = qh + t;
-    xl = s - (xh - ph);
-    yl = t - (yh - qh);
-  }
+[[gnu::always_inline]] inline Wide Times(const Wide& a, double b, const Halves& bs) {
+  double ph, pl;
+  TwoProduct<kFma>(a.hi, b, bs, ph, pl);
+  return Normalised(ph, pl + a.lo * b);
+}
+
+// a * b for two powers: as above with both cross terms (the product of the
+// low parts, below 2^-106 relative, left out).
+template <bool kFma>
+[[gnu::always_inline]] inline Wide Times(const Wide& a, const Wide& b) {
+  double ph, pl;
+  TwoProduct<kFma>(a.hi, b.hi, kFma ? Halves{} : Split(b.hi), ph, pl);
+  return Normalised(ph, pl + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// x^first .. x^most by squares and products: each power at most three
+// products from x, so the steps overlap. Each lies within 24 * 2^-106 of the
+// exact power, relative (x^8, the most: twice x^4's error plus a product's),
+// far inside the margin above.
+template <bool kFma>
+[[gnu::always_inline]] inline void Chain(double x, int first, int most, double* p) {
+  const Halves xs = kFma ? Halves{} : Split(x);
+  const auto take = [&](int k, const Wide& w) {
+    p[k] = SafelyRounded(w.hi, w.lo) ? w.hi : std::pow(x, static_cast<double>(k));
+  };
+  Wide x2;
+  TwoProduct<kFma>(x, x, xs, x2.hi, x2.lo);
+  if (first <= 2) take(2, x2);
+  if (most < 3) return;
+  const Wide x3 = Times<kFma>(x2, x, xs);
+  take(3, x3);
+  if (most < 4) return;
+  const Wide x4 = Times<kFma>(x2, x2);
+  take(4, x4);
+  if (most < 5) return;
+  const Wide x5 = Times<kFma>(x4, x, xs);
+  const Wide x6 = Times<kFma>(x3, x3);
+  const Wide x7 = Times<kFma>(x4, x3);
+  const Wide x8 = Times<kFma>(x4, x4);
+  take(5, x5);
+  if (most < 6) return;
+  take(6, x6);
+  if (most < 7) return;
+  take(7, x7);
+  if (most < 8) return;
+  take(8, x8);
 }
 
 bool InFastRange(double x) {
@@ -105,7 +126,8 @@ bool InFastRange(double x) {
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("fma")]] void ChainWithFma(double x, int first, int most, double* p) { Chain<true>(x, first, most, p); }
 [[gnu::target("fma")]] void ChainTwoWithFma(double x, double y, int most, double* p, double* q) {
-  ChainTwo<true>(x, y, most, p, q);
+  Chain<true>(x, 2, most, p);
+  Chain<true>(y, 2, most, q);
 }
 // Asked once when the library loads, not behind a guard at every call.
 const bool kHasFma = [] {
@@ -142,7 +164,8 @@ void PowersOf::Both(double x, double y, int most, PowersOf& px, PowersOf& py, Pr
     return;
   }
 #endif
-  ChainTwo<false>(x, y, most, px.p, py.p);
+  Chain<false>(x, 2, most, px.p);
+  Chain<false>(y, 2, most, py.p);
 }
 
 }  // namespace tarvola::geodesy

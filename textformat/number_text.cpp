@@ -431,7 +431,7 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
 
 // The signed form of q units of 10^-n (0 < q < 10^15): the whole part (none
 // below 1), then the decimals without their trailing zeros.
-void AppendUnits(std::string& out, std::uint64_t q, int n, bool negative, bool blank) {
+[[gnu::always_inline]] inline void AppendUnitsOf(std::string& out, std::uint64_t q, int n, bool negative, bool blank) {
   // Eight bytes of room past the text: whole words are stored there.
   char text[64];
   char* t = text;
@@ -474,6 +474,22 @@ void AppendUnits(std::string& out, std::uint64_t q, int n, bool negative, bool b
     while (*(t - 1) == '0') --t;
   }
   out.append(text, static_cast<std::size_t>(t - text));
+}
+
+// One body for each common count of decimals, whose divisions by 10^n the
+// compiler makes multiplications.
+void AppendUnits(std::string& out, std::uint64_t q, int n, bool negative, bool blank) {
+  switch (n) {
+    case 1: return AppendUnitsOf(out, q, 1, negative, blank);
+    case 2: return AppendUnitsOf(out, q, 2, negative, blank);
+    case 3: return AppendUnitsOf(out, q, 3, negative, blank);
+    case 4: return AppendUnitsOf(out, q, 4, negative, blank);
+    case 5: return AppendUnitsOf(out, q, 5, negative, blank);
+    case 6: return AppendUnitsOf(out, q, 6, negative, blank);
+    case 7: return AppendUnitsOf(out, q, 7, negative, blank);
+    case 8: return AppendUnitsOf(out, q, 8, negative, blank);
+    default: return AppendUnitsOf(out, q, n, negative, blank);
+  }
 }
 
 // |x| rounded to n decimals as units of 10^-n, as ScaleAndRound gives it, for

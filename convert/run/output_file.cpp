@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -140,7 +141,10 @@ class DiskOutputFile final : public OutputFile {
 
   SystemStatus Write(std::string_view bytes) override {
     synced_ = false;
-    return WriteAll(calls_, fd_, bytes);
+    if (auto w = WriteAll(calls_, fd_, bytes); !w) return w;
+    written_ += bytes.size();
+    StartWriteback();
+    return {};
   }
 
   SystemStatus Sync() override {
@@ -213,6 +217,19 @@ class DiskOutputFile final : public OutputFile {
   std::string finalPath_;
   bool committed_ = false;
   bool synced_ = false;  // nothing written since the last Sync
+  std::uint64_t written_ = 0, sent_ = 0;  // bytes written, and sent on to the disk
+
+  // The disk starts on what is written while the run goes on, a few MiB at a
+  // time, so that the sync at the end waits for the last of it only, not for
+  // the whole file. A hint: the sync makes it durable either way.
+  void StartWriteback() {
+#if defined(__linux__)
+    constexpr std::uint64_t kStep = std::uint64_t{2} << 20;
+    if (written_ - sent_ < kStep) return;
+    ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+#endif
+  }
 };
 
 class TempAndRenameFileSystem final : public OutputFileSystem {
