@@ -419,7 +419,7 @@ namespace {
 // The eight decimal digits of v < 10^8 as one word, the first digit in its
 // lowest byte, each byte 0-9: halves, quarters and eighths of the digits split
 // in all lanes at once by multiplying with reciprocals that are exact there.
-std::uint64_t EightDigits(std::uint64_t v) {
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint64_t v) {
   std::uint64_t x = (v / 10000) | ((v % 10000) << 32);
   std::uint64_t q = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // lanes < 10^4: / 100
   x = q | ((x - q * 100) << 16);
@@ -429,12 +429,10 @@ std::uint64_t EightDigits(std::uint64_t v) {
 
 constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
 
-// The signed form of q units of 10^-n (0 < q < 10^15): the whole part (none
-// below 1), then the decimals without their trailing zeros.
-[[gnu::always_inline]] inline void AppendUnitsOf(std::string& out, std::uint64_t q, int n, bool negative, bool blank) {
-  // Eight bytes of room past the text: whole words are stored there.
-  char text[64];
-  char* t = text;
+// Writes the signed form of q units of 10^-n (0 < q < 10^15) at t: the whole
+// part (none below 1), then the decimals without their trailing zeros.
+// Returns the text's end; whole words are stored up to 8 bytes past it.
+[[gnu::always_inline]] inline char* WriteUnitsOf(char* t, std::uint64_t q, int n, bool negative, bool blank) {
   if (negative) {
     *t++ = '-';
   } else if (blank) {
@@ -460,8 +458,7 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
         std::memcpy(t + 1, &w, 8);
         t += 1 + (8 - std::countl_zero(digits) / 8);
       }
-      out.append(text, static_cast<std::size_t>(t - text));
-      return;
+      return t;
     }
   }
   if (whole != 0) t += U64Digits(whole, t);
@@ -473,23 +470,28 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
     t = d;
     while (*(t - 1) == '0') --t;
   }
-  out.append(text, static_cast<std::size_t>(t - text));
+  return t;
 }
 
 // One body for each common count of decimals, whose divisions by 10^n the
 // compiler makes multiplications.
-void AppendUnits(std::string& out, std::uint64_t q, int n, bool negative, bool blank) {
+char* WriteUnits(char* t, std::uint64_t q, int n, bool negative, bool blank) {
   switch (n) {
-    case 1: return AppendUnitsOf(out, q, 1, negative, blank);
-    case 2: return AppendUnitsOf(out, q, 2, negative, blank);
-    case 3: return AppendUnitsOf(out, q, 3, negative, blank);
-    case 4: return AppendUnitsOf(out, q, 4, negative, blank);
-    case 5: return AppendUnitsOf(out, q, 5, negative, blank);
-    case 6: return AppendUnitsOf(out, q, 6, negative, blank);
-    case 7: return AppendUnitsOf(out, q, 7, negative, blank);
-    case 8: return AppendUnitsOf(out, q, 8, negative, blank);
-    default: return AppendUnitsOf(out, q, n, negative, blank);
+    case 1: return WriteUnitsOf(t, q, 1, negative, blank);
+    case 2: return WriteUnitsOf(t, q, 2, negative, blank);
+    case 3: return WriteUnitsOf(t, q, 3, negative, blank);
+    case 4: return WriteUnitsOf(t, q, 4, negative, blank);
+    case 5: return WriteUnitsOf(t, q, 5, negative, blank);
+    case 6: return WriteUnitsOf(t, q, 6, negative, blank);
+    case 7: return WriteUnitsOf(t, q, 7, negative, blank);
+    case 8: return WriteUnitsOf(t, q, 8, negative, blank);
+    default: return WriteUnitsOf(t, q, n, negative, blank);
   }
+}
+
+void AppendUnits(std::string& out, std::uint64_t q, int n, bool negative, bool blank) {
+  char text[64];
+  out.append(text, static_cast<std::size_t>(WriteUnits(text, q, n, negative, blank) - text));
 }
 
 // |x| rounded to n decimals as units of 10^-n, as ScaleAndRound gives it, for
@@ -535,6 +537,19 @@ void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonN
     }
   }
   AppendSignedNumber(out, RoundHalfEven(x, n), blankBeforeNonNegative);
+}
+
+char* WriteSignedRounded(char* p, double x, int n, bool blankBeforeNonNegative) {
+  if (std::uint64_t q; n <= 15 && QuickUnits(std::fabs(x), n, q) && q < kPow10[15]) {
+    if (q != 0) return WriteUnits(p, q, n, std::signbit(x), blankBeforeNonNegative);
+    if (blankBeforeNonNegative) *p++ = ' ';
+    *p++ = '0';
+    return p;
+  }
+  std::string text;
+  AppendSignedRounded(text, x, n, blankBeforeNonNegative);
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
 }
 
 void AppendFixedDecimals(std::string& out, double x, int n, bool decimalComma) {

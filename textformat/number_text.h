@@ -190,6 +190,11 @@ inline constexpr std::size_t kMaxSignedNumberText = 352;
 // blank that starts a non-negative value's text is left out.
 void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonNegative = true);
 
+// AppendSignedRounded written at p, which has room for kMaxSignedNumberText
+// bytes and 8 more (whole words are stored past the text); returns the
+// text's end.
+char* WriteSignedRounded(char* p, double x, int n, bool blankBeforeNonNegative = true);
+
 // Appends FormatSignedNumber(x) to out, with or without its leading blank.
 void AppendSignedNumber(std::string& out, double x, bool blankBeforeNonNegative = true);
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <limits>
 
 #include "convert/read/line_scan.h"
@@ -381,7 +382,8 @@ struct RecordCheck {
   bool shortRecord = false;
 };
 
-void AppendDecimal(std::string& out, std::size_t from, bool decimalComma) {
+template <typename Sink>
+void AppendDecimal(Sink& out, std::size_t from, bool decimalComma) {
   if (!decimalComma) return;
   for (char* p = out.data() + from, *e = out.data() + out.size();
        (p = static_cast<char*>(std::memchr(p, '.', static_cast<std::size_t>(e - p)))) != nullptr; ++p) {
@@ -389,10 +391,70 @@ void AppendDecimal(std::string& out, std::size_t from, bool decimalComma) {
   }
 }
 
+// Where a record's output is written: straight into the block's text, or
+// into a line on the stack that goes into the text in one piece (one copy in
+// place of one for every piece).
+class TextSink {
+ public:
+  explicit TextSink(std::string& s) : s_(s) {}
+  void append(std::string_view t) { s_.append(t); }
+  void push_back(char c) { s_.push_back(c); }
+  std::size_t size() const { return s_.size(); }
+  char* data() { return s_.data(); }
+  void rounded(double x, int n, bool blank) { AppendSignedRounded(s_, x, n, blank); }
+  std::string& text() { return s_; }
+
+ private:
+  std::string& s_;
+};
+
+class LineSink {
+ public:
+  // Room for the record's own bytes up to kMostRecord and what a plain
+  // format adds: the zone, two numbers, delimiters and a line end.
+  static constexpr std::size_t kMostRecord = 512;
+  void append(std::string_view t) {
+    Copy(p_, t.data(), t.size());
+    p_ += t.size();
+  }
+  void push_back(char c) { *p_++ = c; }
+  std::size_t size() const { return static_cast<std::size_t>(p_ - line_); }
+  char* data() { return line_; }
+  void rounded(double x, int n, bool blank) { p_ = WriteSignedRounded(p_, x, n, blank); }
+  std::string_view line() const { return std::string_view(line_, size()); }
+
+ private:
+  // Most pieces are a few bytes: two overlapping words, no call, and no byte
+  // read or written outside the piece.
+  static void Copy(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+      std::uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    }
+  }
+  char line_[kMostRecord + 4 * (kMaxSignedNumberText + 8)];
+  char* p_ = line_;
+};
+
 // Replaces A's span with a and B's with b, in the order they stand, keeping
 // every other byte of the record.
-template <typename WriteA, typename WriteB>
-void WriteReplaced(std::string& out, std::string_view record, const Coordinates& c, WriteA writeA, WriteB writeB) {
+template <typename Sink, typename WriteA, typename WriteB>
+void WriteReplaced(Sink& out, std::string_view record, const Coordinates& c, WriteA writeA, WriteB writeB) {
   const bool aFirst = c.aBegin < c.bBegin || (c.aBegin == c.bBegin && c.aFirst);
   const std::size_t firstBegin = aFirst ? c.aBegin : c.bBegin, firstEnd = aFirst ? c.aEnd : c.bEnd;
   const std::size_t secondBegin = aFirst ? c.bBegin : c.aBegin, secondEnd = aFirst ? c.bEnd : c.aEnd;
@@ -406,8 +468,8 @@ void WriteReplaced(std::string& out, std::string_view record, const Coordinates&
 // The original positions (no coordinate-field options): a separator stands
 // for each field the record lacks, and one is always written before the tail;
 // emptyLead writes the empty lead field (to-geo without a lead) first.
-template <typename WriteA, typename WriteB>
-void WriteOriginalPositions(std::string& out, std::string_view record, const Coordinates& c, bool aFirst, bool skipLead,
+template <typename Sink, typename WriteA, typename WriteB>
+void WriteOriginalPositions(Sink& out, std::string_view record, const Coordinates& c, bool aFirst, bool skipLead,
                             bool emptyLead, char d, WriteA writeA, WriteB writeB) {
   const std::size_t firstBegin = aFirst ? c.aBegin : c.bBegin, firstEnd = aFirst ? c.aEnd : c.bEnd;
   const std::size_t secondBegin = aFirst ? c.bBegin : c.aBegin, secondEnd = aFirst ? c.bEnd : c.aEnd;
@@ -552,19 +614,34 @@ KindSet ConvertRecordTo(const Reader& reader, std::string_view record, std::stri
     return kinds;
   }
   const bool empty = (unreadable && format.badLines == BadLines::Empty) || (beyond && format.outOfRange == BadLines::Empty);
+  auto write = [&](auto& out) {
   // Grid convergence and point scale, after the coordinate written last.
   // The record's place of A (longitude or easting) among the two written:
   // the one written last takes the factors after it.
   const bool aLast = !c.pair && (columns ? c.aBegin > c.bBegin : swapped);
   auto factors = [&](double latDeg, double lonDeg, double zone) {
-    AppendGridFactors(out, empty ? std::nan("") : latDeg, lonDeg, zone, format.convergence, format.scale, d,
-                      format.decimalComma);
+    if constexpr (std::is_same_v<std::decay_t<decltype(out)>, TextSink>) {
+      if (!format.convergence && !format.scale) return;
+      AppendGridFactors(out.text(), empty ? std::nan("") : latDeg, lonDeg, zone, format.convergence, format.scale, d,
+                        format.decimalComma);
+    }
   };
   if (toUtm) {
     const GeoRecord& g = geo;
     const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
     if (!empty && !format.hemisphereField && g.latDeg < 0) ++tSouthernPoints;
-    if (!empty) AppendSignedNumber(out, g.zone, false);
+    if (!empty) {
+      if (g.zone >= 1 && g.zone <= 99 && g.zone == std::floor(g.zone)) {
+        // A zone's one or two digits, as the number's text has them.
+        const int z = static_cast<int>(g.zone);
+        if (z >= 10) out.push_back(static_cast<char>('0' + z / 10));
+        out.push_back(static_cast<char>('0' + z % 10));
+      } else {
+        std::string number;
+        AppendSignedNumber(number, g.zone, false);
+        out.append(number);
+      }
+    }
     out.push_back(d);
     if (format.hemisphereField) {
       if (!empty) out.push_back(g.latDeg < 0 ? 'S' : 'N');
@@ -572,12 +649,12 @@ KindSet ConvertRecordTo(const Reader& reader, std::string_view record, std::stri
     }
     if (format.mgrs) {
       // From the zone, easting and northing as written beside it.
-      if (!empty) out += MgrsAsWritten(g.zone, g.latDeg, u.xxx, u.yyy, format.mgrsDigits);
+      if (!empty) out.append(MgrsAsWritten(g.zone, g.latDeg, u.xxx, u.yyy, format.mgrsDigits));
       out.push_back(d);
     }
     auto metres = [&](double v) {
       const std::size_t at = out.size();
-      if (!empty) AppendSignedRounded(out, v, FileGridDecimals, false);
+      if (!empty) out.rounded(v, FileGridDecimals, false);
       AppendDecimal(out, at, format.decimalComma);
     };
     auto easting = [&] {
@@ -599,7 +676,7 @@ KindSet ConvertRecordTo(const Reader& reader, std::string_view record, std::stri
       WriteOriginalPositions(out, record, c, !swapped, skipLead, false, d, easting, northing);
     }
     out.append(lineEnd());
-    return kinds;
+    return;
   }
 
   const GridValues& g = grid;
@@ -617,7 +694,7 @@ KindSet ConvertRecordTo(const Reader& reader, std::string_view record, std::stri
         }
       }
     } else {
-      AppendSignedRounded(out, deg, GeoDecimals, !columns);
+      out.rounded(deg, GeoDecimals, !columns);
     }
     AppendDecimal(out, at, format.decimalComma);
   };
@@ -638,6 +715,18 @@ KindSet ConvertRecordTo(const Reader& reader, std::string_view record, std::stri
     WriteOriginalPositions(out, record, c, !swapped, skipLead, !skipLead, d, longitude, latitude);
   }
   out.append(lineEnd());
+  };
+  // What a plain format writes fits the line on the stack; the options that
+  // add more (factors, MGRS, DMS, the hemisphere) write into the text.
+  if (record.size() <= LineSink::kMostRecord && !format.convergence && !format.scale && !format.mgrs &&
+      !format.hemisphereField && !dmsOut) {
+    LineSink sink;
+    write(sink);
+    out.append(sink.line());
+  } else {
+    TextSink sink(out);
+    write(sink);
+  }
   return kinds;
 }
 

@@ -54,6 +54,25 @@ TEST(ExtremeValues, GeographicPointsAndFiles) {
   EXPECT_EQ(tarvola::testing::ReadFileBytes(r->outputPath), expected);
 }
 
+// The rest of a record is copied as it stands whatever its length: every
+// length of a short piece, and records on either side of the length up to
+// which a line is put together on the stack.
+TEST(ExtremeValues, RecordTailsOfEveryLength) {
+  tarvola::testing::TempDir dir;
+  std::string file, expected;
+  const std::string line = ExpectedUTMLine("13.4", "52.5");
+  for (std::size_t n = 0; n < 700; n += n < 40 ? 1 : 37) {
+    std::string tail;
+    for (std::size_t k = 0; k < n; ++k) tail.push_back(static_cast<char>('a' + k % 26));
+    file += "13.4,52.5," + tail + "\n";
+    expected += line.substr(0, line.size() - 1) + tail + "\r\n";
+  }
+  tarvola::testing::WriteFileBytes(dir / "x.csv", file);
+  const BatchResult r = ConvertFileGeoToUTM(dir / "x.csv", {}, {});
+  ASSERT_TRUE(r) << tarvola::testing::Why(r);
+  EXPECT_EQ(tarvola::testing::ReadFileBytes(r->outputPath), expected);
+}
+
 TEST(ExtremeValues, GridPointsAndFiles) {
   const struct { std::string e, n; } points[] = {
       {"1e12", "0"}, {"-1e12", "1e12"}, {"1e308", "-1e308"}, {"1e-320", "1e-320"}, {kHuge, "5"}, {"500000", "1e7"},

@@ -279,7 +279,9 @@ TEST(ReadPlainNumberWithin, AsStrtodReadsThemAndOnlyPlainOnes) {
     double value = -1;
     const bool plain = ReadPlainNumberWithin(std::string_view(buf, text.size()), buf + sizeof buf, value);
     ASSERT_EQ(plain, IsPlainNumber(text)) << text;
-    if (plain) ASSERT_PRED2(tarvola::testing::SameBits, value, std::strtod(text.c_str(), nullptr)) << text;
+    if (plain) {
+      ASSERT_PRED2(tarvola::testing::SameBits, value, std::strtod(text.c_str(), nullptr)) << text;
+    }
   }
   for (const char* text : {"", "-", ".", "-.", "1.2.3", "1e5", "12a", " 1", "--1", "1-"}) {
     std::memset(buf, '7', sizeof buf);
