@@ -40,11 +40,14 @@ std::uint64_t Bits(double v) {
 }
 
 // Whether pow can only return hi for the exact power hi + lo (up to the
-// carried error, far below the margin): |lo| <= 0.455 ulp(hi), and hi is no
+// carried error, far below the margin): |lo| <= 0.46 ulp(hi), and hi is no
 // power of two (whose lower neighbour is nearer). glibc states its pow within
-// 0.54 ulp of the exact power (0.5435 by the parts it gives for the variant
-// without fused multiply-adds); every other double lies at least 0.545 ulp
-// away. The callers keep x within 2^-100 .. 2^100, so hi is a normal double.
+// 0.54 ulp of the exact power. By the parts it gives (exp's 0.509 ulp, 0.511
+// without fused multiply-adds, plus log's relative error, at most 1.5 * 2^-68,
+// times |k log x| <= 8 * 100 log 2 here, in units of 2^-53) that is at most
+// 0.5364 ulp for these powers in either variant; every other double lies at
+// least 0.54 ulp away. The callers keep x within 2^-100 .. 2^100, so hi is a
+// normal double.
 bool SafelyRounded(double hi, double lo) {
   constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
   const std::uint64_t b = Bits(hi) & ~(std::uint64_t{1} << 63);
@@ -53,7 +56,7 @@ bool SafelyRounded(double hi, double lo) {
   const std::uint64_t ulpBits = ((b >> 52) - 52) << 52;
   double ulp;
   std::memcpy(&ulp, &ulpBits, sizeof ulp);
-  return std::fabs(lo) <= 0.455 * ulp;
+  return std::fabs(lo) <= 0.46 * ulp;
 }
 
 // A power as hi + lo, normalised (|lo| <= ulp(hi) / 2).

@@ -2,10 +2,10 @@
 // calling it.
 //
 // The series take x^2 ... x^8 with the C library's pow. Its result lies within
-// 0.54 ulp of the exact power (the bound its source states; 0.5435 by the
-// parts it gives for the variant without fused multiply-adds), so wherever
-// the exact power is known to lie within 0.455 ulp of a double, no other
-// double is close enough for pow to return:
+// 0.54 ulp of the exact power (the bound its source states; at most 0.5364
+// for these powers by the parts it gives, in both variants), so wherever the
+// exact power is known to lie within 0.46 ulp of a double, no other double is
+// close enough for pow to return:
 // that double is pow's result. The powers are carried as double-double
 // products (the exact product by one fused multiply-add where the processor
 // has it, else by Dekker's split: the same two doubles either way; an error
