@@ -51,13 +51,28 @@ bool SameName(std::string_view a, std::string_view b) {
 // Where the two coordinates of a record are: A is the longitude (to-utm) or
 // the easting (to-geo), B the latitude or the northing. Spans are what the
 // result replaces (three fields for DmsFields); texts are read unquoted.
+// A field's text that is set before it is read, and left unset (not zeroed
+// for every record) where the format never reads it.
+struct SetText {
+  const char* data;
+  std::size_t size;
+  SetText& operator=(std::string_view t) {
+    data = t.data();
+    size = t.size();
+    return *this;
+  }
+  operator std::string_view() const { return std::string_view(data, size); }
+};
+
 struct Coordinates {
   bool aPresent = false, bPresent = false;
   bool unclosed = false;
   std::size_t aBegin = 0, aEnd = 0, bBegin = 0, bEnd = 0;
-  std::string_view a[3], b[3];
-  std::string_view zone, hemisphere;  // to-geo: the zone and hemisphere fields, when the format has them
-  std::string_view latHemisphere, lonHemisphere;  // to-utm: the hemisphere letter fields
+  // The fields of A and B: [0] always, [1] and [2] with three fields each.
+  std::string_view a[1], b[1];
+  SetText aMore[2], bMore[2];
+  SetText zone, hemisphere;  // to-geo: the zone and hemisphere fields, when the format has them
+  SetText latHemisphere, lonHemisphere;  // to-utm: the hemisphere letter fields
   bool pair = false;  // both coordinates in one field, replaced as one
   bool mgrs = false;  // to-geo: that field holds an MGRS reference
   bool aFirst = true;  // A comes before B in the record
@@ -177,25 +192,26 @@ class Reader {
       ib = f_.swapped ? first : first + 1;
     }
     c.aFirst = ia < ib;
-    auto take = [&](std::size_t index, bool& present, std::size_t& begin, std::size_t& end, std::string_view* texts,
-                    int k0) {
+    auto take = [&](std::size_t index, bool& present, std::size_t& begin, std::size_t& end, std::string_view& first,
+                    SetText* more, int k0) {
       present = index + width <= fields.size();
       if (!present) {
         begin = end = record.size();
+        for (std::size_t k = 1; k < width; ++k) more[k - 1] = std::string_view();
         return;
       }
       begin = fields[index].begin;
       end = fields[index + width - 1].end;
-      texts[0] = text(fields[index], k0);
-      for (std::size_t k = 1; k < width; ++k) texts[k] = text(fields[index + k], k0 + static_cast<int>(k));
+      first = text(fields[index], k0);
+      for (std::size_t k = 1; k < width; ++k) more[k - 1] = text(fields[index + k], k0 + static_cast<int>(k));
     };
-    take(ia, c.aPresent, c.aBegin, c.aEnd, c.a, 0);
-    take(ib, c.bPresent, c.bBegin, c.bEnd, c.b, 3);
+    take(ia, c.aPresent, c.aBegin, c.aEnd, c.a[0], c.aMore, 0);
+    take(ib, c.bPresent, c.bBegin, c.bEnd, c.b[0], c.bMore, 3);
     bool extras = true;
-    auto extra = [&](bool used, std::size_t index, std::string_view& t, int k) {
+    auto extra = [&](bool used, std::size_t index, SetText& t, int k) {
       if (!used) return;
       extras = extras && index < fields.size();
-      if (index < fields.size()) t = text(fields[index], k);
+      t = index < fields.size() ? text(fields[index], k) : std::string_view();
     };
     extra(u_.zone, f_.zoneField, c.zone, 6);
     extra(u_.hemisphere, f_.hemisphereField, c.hemisphere, 7);
@@ -205,14 +221,14 @@ class Reader {
   }
 
  public:
-  GeoFieldRead ReadAngle(const std::string_view* t, Axis axis, const char* readableEnd) const {
+  GeoFieldRead ReadAngle(std::string_view t, const SetText* more, Axis axis, const char* readableEnd) const {
     // Most fields: one plain number as it stands.
     if (GeoFieldRead r; f_.format.form == NumberForm::Decimal && !f_.format.decimalComma &&
-                        ReadPlainNumberWithin(t[0], readableEnd, r.value)) {
+                        ReadPlainNumberWithin(t, readableEnd, r.value)) {
       return r;
     }
-    if (f_.format.form == NumberForm::DmsFields) return ReadDmsFields(t[0], t[1], t[2], axis, f_.format.decimalComma);
-    return ReadFormField(t[0], axis, f_.format.form, f_.format.decimalComma, readableEnd);
+    if (f_.format.form == NumberForm::DmsFields) return ReadDmsFields(t, more[0], more[1], axis, f_.format.decimalComma);
+    return ReadFormField(t, axis, f_.format.form, f_.format.decimalComma, readableEnd);
   }
 
   // A grid field: a plain number (with the decimal mark traded).
@@ -254,8 +270,8 @@ void ApplyHemisphereField(GeoFieldRead& v, std::string_view field, std::string_v
 
 GeoRecord ReadGeo(const Reader& reader, const Coordinates& c) {
   const FormattedLine& f = reader.line();
-  GeoFieldRead lon = reader.ReadAngle(c.a, Axis::Longitude, c.readableEnd(c.a[0]));
-  GeoFieldRead lat = reader.ReadAngle(c.b, Axis::Latitude, c.readableEnd(c.b[0]));
+  GeoFieldRead lon = reader.ReadAngle(c.a[0], c.aMore, Axis::Longitude, c.readableEnd(c.a[0]));
+  GeoFieldRead lat = reader.ReadAngle(c.b[0], c.bMore, Axis::Latitude, c.readableEnd(c.b[0]));
   // A coordinate that cannot be read has its own finding: its letter's
   // field is not looked at.
   if (reader.uses().latHemisphere && !lat.malformed) ApplyHemisphereField(lat, c.latHemisphere, "N", "S");
@@ -631,7 +647,7 @@ KindSet ConvertRecordTo(const Reader& reader, std::string_view record, std::stri
     const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
     if (!empty && !format.hemisphereField && g.latDeg < 0) ++tSouthernPoints;
     if (!empty) {
-      if (g.zone >= 1 && g.zone <= 99 && g.zone == std::floor(g.zone)) {
+      if (g.zone >= 1 && g.zone <= 99 && static_cast<double>(static_cast<int>(g.zone)) == g.zone) {
         // A zone's one or two digits, as the number's text has them.
         const int z = static_cast<int>(g.zone);
         if (z >= 10) out.push_back(static_cast<char>('0' + z / 10));
