@@ -443,11 +443,13 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
   if constexpr (std::endian::native == std::endian::little) {
     if (whole < 100000000 && n <= 8) {
       if (whole != 0) {
-        // The word's leading zeros shifted out: d digits then zero bytes.
-        const int d = DigitCount(whole);
-        const std::uint64_t w = (EightDigits(whole) | kAsciiZeros) >> (8 * (8 - d));
+        // The word's leading zero digits, its lowest zero bytes, shifted out:
+        // the digits, then zero bytes.
+        const std::uint64_t digits = EightDigits(whole);
+        const int zeros = std::countr_zero(digits) & ~7;
+        const std::uint64_t w = (digits | kAsciiZeros) >> zeros;
         std::memcpy(t, &w, 8);
-        t += d;
+        t += 8 - zeros / 8;
       }
       // The n decimals in the word's low bytes; the zero bytes above them
       // are the padding and the decimals' trailing zeros.
