@@ -66,6 +66,9 @@ UTMXY LatLonToUTMXY(double lat, double lon, double zone) {
 
 MapLatLon MapXYToLatLon(double x, double y, double cmeridian) {
   const RadiiConstants& k = Radii();
+  // x's powers first: they wait on nothing, and are worked out while the
+  // footpoint latitude's sines still run. x^2 is written as x * x.
+  const PowersOf xp(x, 8, PowersOf::Products::Best, 3);
   const double phif = FootpointLatitude(y);
   const double cf = std::cos(phif);
   const double nuf2 = k.ep2 * PowersOf(cf, 2).p[2];
@@ -101,8 +104,6 @@ MapLatLon MapXYToLatLon(double x, double y, double cmeridian) {
   const double q7 = ((-61.0 - 662.0 * tf2) - 1320.0 * tf4) - 720.0 * (tf4 * tf2);
   const double q8 = ((1385.0 + 3633.0 * tf2) + 4095.0 * tf4) + 1575.0 * (tf4 * tf2);
 
-  // x^2 is written as x * x.
-  const PowersOf xp(x, 8, PowersOf::Products::Best, 3);
   const double lat = (((phif + (d2 * q2) * (x * x)) + (d4 * q4) * xp.p[4]) +
                       (d6 * q6) * xp.p[6]) +
                      (d8 * q8) * xp.p[8];
