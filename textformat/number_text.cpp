@@ -442,7 +442,15 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
   const std::uint64_t decimals = q - whole * kPow10[static_cast<std::size_t>(n)];
   if constexpr (std::endian::native == std::endian::little) {
     if (whole < 100000000 && n <= 8) {
-      if (whole != 0) {
+      if (whole < 100) {
+        // Degrees and other small whole parts: one or two digits.
+        if (whole >= 10) {
+          std::memcpy(t, &kDigitPairs[static_cast<std::size_t>(whole) * 2], 2);
+          t += 2;
+        } else if (whole != 0) {
+          *t++ = static_cast<char>('0' + whole);
+        }
+      } else {
         // The word's leading zero digits, its lowest zero bytes, shifted out:
         // the digits, then zero bytes.
         const std::uint64_t digits = EightDigits(whole);
