@@ -427,6 +427,14 @@ namespace {
   return q | ((x - q * 10) << 8);
 }
 
+// The same for v < 10^4 in the word's four low bytes (one split fewer).
+[[gnu::always_inline]] inline std::uint64_t FourDigits(std::uint64_t v) {
+  const std::uint64_t hundreds = (v * 5243) >> 19;  // v / 100 for v < 43699
+  std::uint64_t x = hundreds | ((v - hundreds * 100) << 16);
+  const std::uint64_t q = ((x * 103) >> 10) & 0x000F000FULL;  // lanes < 100: / 10
+  return q | ((x - q * 10) << 8);
+}
+
 constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
 
 // Writes the signed form of q units of 10^-n (0 < q < 10^15) at t: the whole
@@ -461,7 +469,9 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
       }
       // The n decimals in the word's low bytes; the zero bytes above them
       // are the padding and the decimals' trailing zeros.
-      const std::uint64_t digits = n == 0 ? 0 : EightDigits(decimals) >> (8 * (8 - n));
+      const std::uint64_t digits = n == 0  ? 0
+                                   : n <= 4 ? FourDigits(decimals) >> (8 * (4 - n))
+                                            : EightDigits(decimals) >> (8 * (8 - n));
       if (digits != 0) {
         *t = '.';
         const std::uint64_t w = digits | kAsciiZeros;
