@@ -99,6 +99,33 @@ inline bool IsPlainNumber(std::string_view t) {
   return p != exponent && p == e;
 }
 
+#if defined(__SSE2__)
+// One vector look at a field of at most 16 bytes of which 16 may be read:
+// whether it has the common plain form (a sign first, digits, at most one
+// point), and where its point and a leading minus stand.
+struct PlainLook {
+  __m128i bytes;
+  unsigned points;  // the point's bit, or 0
+  bool plain;
+};
+
+inline bool LookAtField(std::string_view f, const char* readableEnd, PlainLook& look) {
+  if (f.size() > 16 || readableEnd == nullptr || readableEnd - f.data() < 16) return false;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.data()));
+  const unsigned inField = f.size() == 16 ? 0xFFFFu : (1u << f.size()) - 1u;
+  const auto mask = [inField](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inField; };
+  const unsigned digits = mask(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                             _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+  const unsigned points = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+  const unsigned sign =
+      mask(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('+')))) & 1u;
+  look.bytes = v;
+  look.points = points;
+  look.plain = (digits | points | sign) == inField && digits != 0 && (points & (points - 1)) == 0;
+  return true;
+}
+#endif
+
 // IsPlainNumber for a field whose bytes up to readableEnd may be read: where
 // 16 bytes can be read from its start, the common form (sign, digits, one
 // point) is recognised in a few vector instructions, and anything else gets
@@ -106,17 +133,7 @@ inline bool IsPlainNumber(std::string_view t) {
 // coordinate of every file.
 inline bool IsPlainNumberWithin(std::string_view f, const char* readableEnd) {
 #if defined(__SSE2__)
-  if (f.size() <= 16 && readableEnd != nullptr && readableEnd - f.data() >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.data()));
-    const unsigned inField = f.size() == 16 ? 0xFFFFu : (1u << f.size()) - 1u;
-    const auto mask = [inField](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inField; };
-    const unsigned digits = mask(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                               _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
-    const unsigned points = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-    const unsigned sign =
-        mask(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('+')))) & 1u;
-    if ((digits | points | sign) == inField && digits != 0 && (points & (points - 1)) == 0) return true;
-  }
+  if (PlainLook look; LookAtField(f, readableEnd, look) && look.plain) return true;
 #else
   (void)readableEnd;
 #endif
@@ -129,28 +146,24 @@ inline bool IsPlainNumberWithin(std::string_view f, const char* readableEnd) {
 // may be read) is read from the one vector look that recognises it.
 inline bool ReadPlainNumberWithin(std::string_view f, const char* readableEnd, double& value) {
 #if defined(__SSE2__)
-  if (f.size() <= 16 && readableEnd != nullptr && readableEnd - f.data() >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.data()));
-    const unsigned inField = f.size() == 16 ? 0xFFFFu : (1u << f.size()) - 1u;
-    const auto mask = [inField](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & inField; };
-    const unsigned digits = mask(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                               _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
-    const unsigned points = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-    const unsigned minus = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) & 1u;
-    if ((digits | points | minus) == inField && digits != 0 && (points & (points - 1)) == 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        // The count of digits: the bytes less the sign and the point.
-        if (f.size() - minus - (points != 0 ? 1 : 0) <= 15) {
-          value = ReadShortPlainNumber(v, static_cast<unsigned>(f.size()), points, minus != 0);
-          return true;
-        }
+  if (PlainLook look; LookAtField(f, readableEnd, look) && look.plain) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // The count of digits: the bytes less the sign and the point; a "+"
+      // first takes the general reader.
+      const bool minus = f.front() == '-';
+      if (f.front() != '+' && f.size() - (minus ? 1 : 0) - (look.points != 0 ? 1 : 0) <= 15) {
+        value = ReadShortPlainNumber(look.bytes, static_cast<unsigned>(f.size()), look.points, minus);
+        return true;
       }
-      value = ParseLeadingNumber(f);
-      return true;
     }
+    value = ParseLeadingNumber(f);
+    return true;
   }
+#else
+  (void)readableEnd;
 #endif
-  if (!IsPlainNumberWithin(f, readableEnd)) return false;
+  // The look has been had (or cannot be): the exact check.
+  if (!IsPlainNumber(f)) return false;
   value = ParseLeadingNumber(f);
   return true;
 }
