@@ -419,7 +419,7 @@ namespace {
 // The eight decimal digits of v < 10^8 as one word, the first digit in its
 // lowest byte, each byte 0-9: halves, quarters and eighths of the digits split
 // in all lanes at once by multiplying with reciprocals that are exact there.
-[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint64_t v) {
+[[gnu::always_inline]] inline std::uint64_t EightDigitBytes(std::uint64_t v) {
   std::uint64_t x = (v / 10000) | ((v % 10000) << 32);
   std::uint64_t q = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // lanes < 10^4: / 100
   x = q | ((x - q * 100) << 16);
@@ -428,7 +428,7 @@ namespace {
 }
 
 // The same for v < 10^4 in the word's four low bytes (one split fewer).
-[[gnu::always_inline]] inline std::uint64_t FourDigits(std::uint64_t v) {
+[[gnu::always_inline]] inline std::uint64_t FourDigitBytes(std::uint64_t v) {
   const std::uint64_t hundreds = (v * 5243) >> 19;  // v / 100 for v < 43699
   std::uint64_t x = hundreds | ((v - hundreds * 100) << 16);
   const std::uint64_t q = ((x * 103) >> 10) & 0x000F000FULL;  // lanes < 100: / 10
@@ -461,7 +461,7 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
       } else {
         // The word's leading zero digits, its lowest zero bytes, shifted out:
         // the digits, then zero bytes.
-        const std::uint64_t digits = EightDigits(whole);
+        const std::uint64_t digits = EightDigitBytes(whole);
         const int zeros = std::countr_zero(digits) & ~7;
         const std::uint64_t w = (digits | kAsciiZeros) >> zeros;
         std::memcpy(t, &w, 8);
@@ -470,8 +470,8 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
       // The n decimals in the word's low bytes; the zero bytes above them
       // are the padding and the decimals' trailing zeros.
       const std::uint64_t digits = n == 0  ? 0
-                                   : n <= 4 ? FourDigits(decimals) >> (8 * (4 - n))
-                                            : EightDigits(decimals) >> (8 * (8 - n));
+                                   : n <= 4 ? FourDigitBytes(decimals) >> (8 * (4 - n))
+                                            : EightDigitBytes(decimals) >> (8 * (8 - n));
       if (digits != 0) {
         *t = '.';
         const std::uint64_t w = digits | kAsciiZeros;
@@ -531,20 +531,30 @@ bool QuickUnits(double a, int n, std::uint64_t& q) {
   return true;
 }
 
+// The quick route of AppendSignedRounded at p (p moved past the text); false,
+// with nothing written, where it does not apply.
+bool WriteQuickRounded(char*& p, double x, int n, bool blank) {
+  std::uint64_t q;
+  if (!(n <= 15 && QuickUnits(std::fabs(x), n, q) && q < kPow10[15])) return false;
+  if (q != 0) {
+    p = WriteUnits(p, q, n, std::signbit(x), blank);
+  } else {
+    if (blank) *p++ = ' ';
+    *p++ = '0';
+  }
+  return true;
+}
+
 }  // namespace
 
 void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonNegative) {
-  const double a = std::fabs(x);
-  if (std::uint64_t q; n <= 15 && QuickUnits(a, n, q) && q < kPow10[15]) {
-    if (q == 0) {
-      out.append(blankBeforeNonNegative ? " 0" : "0");
-    } else {
-      AppendUnits(out, q, n, std::signbit(x), blankBeforeNonNegative);
-    }
+  char text[64];
+  if (char* end = text; WriteQuickRounded(end, x, n, blankBeforeNonNegative)) {
+    out.append(text, static_cast<std::size_t>(end - text));
     return;
   }
   if (std::isfinite(x)) {
-    const ScaledDecimal r = ScaleAndRound(a, n);
+    const ScaledDecimal r = ScaleAndRound(std::fabs(x), n);
     // A decimal of at most 15 significant digits survives the trip to the
     // nearest double and back at 15 digits, so its digits are the text.
     if (r.exact && r.q < kPow10[15]) {
@@ -560,12 +570,7 @@ void AppendSignedRounded(std::string& out, double x, int n, bool blankBeforeNonN
 }
 
 char* WriteSignedRounded(char* p, double x, int n, bool blankBeforeNonNegative) {
-  if (std::uint64_t q; n <= 15 && QuickUnits(std::fabs(x), n, q) && q < kPow10[15]) {
-    if (q != 0) return WriteUnits(p, q, n, std::signbit(x), blankBeforeNonNegative);
-    if (blankBeforeNonNegative) *p++ = ' ';
-    *p++ = '0';
-    return p;
-  }
+  if (WriteQuickRounded(p, x, n, blankBeforeNonNegative)) return p;
   std::string text;
   AppendSignedRounded(text, x, n, blankBeforeNonNegative);
   std::memcpy(p, text.data(), text.size());
