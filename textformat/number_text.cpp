@@ -149,7 +149,26 @@ int U64Digits(std::uint64_t v, char* out) {
   return n;
 }
 
+// A whole |x| below 10^15 (zones, counts) is its own 15 significant digits:
+// its text is its digits, with no point, written at p (p moved past it).
+// False, with nothing written, for any other value.
+bool WriteWholeNumber(char*& p, double x, bool blank) {
+  const double a = std::fabs(x);
+  if (!(a < 1e15) || static_cast<double>(static_cast<std::uint64_t>(a)) != a) return false;
+  if (x < 0) {
+    *p++ = '-';
+  } else if (blank) {
+    *p++ = ' ';
+  }
+  p += U64Digits(static_cast<std::uint64_t>(a), p);
+  return true;
+}
+
 void AppendNumber(std::string& out, double x, bool signedForm, bool blank, std::string_view sep) {
+  if (char text[24], *end = text; WriteWholeNumber(end, x, blank)) {
+    out.append(text, static_cast<std::size_t>(end - text));
+    return;
+  }
   if (std::isnan(x)) {
     out.append(blank ? " NaN" : "NaN");
     return;
@@ -162,17 +181,6 @@ void AppendNumber(std::string& out, double x, bool signedForm, bool blank, std::
     out.push_back('-');
   } else if (blank) {
     out.push_back(' ');
-  }
-  if (x == 0.0) {
-    out.push_back('0');
-    return;
-  }
-  // A whole number of at most 15 digits is its own 15 significant digits
-  // (zones, counts): written straight, with no point.
-  if (const double a = std::fabs(x); a < 1e15 && a == std::floor(a)) {
-    char digits[20];
-    out.append(digits, static_cast<std::size_t>(U64Digits(static_cast<std::uint64_t>(a), digits)));
-    return;
   }
   const Digits15 d = SignificantDigits(std::fabs(x));
   AppendFixed(out, d.digits.data(), d.count, d.pointPos, !signedForm, sep);
@@ -379,6 +387,14 @@ std::string FormatSignedNumber(double x) {
 
 void AppendSignedNumber(std::string& out, double x, bool blankBeforeNonNegative) {
   AppendNumber(out, x, true, blankBeforeNonNegative, ".");
+}
+
+char* WriteSignedNumber(char* p, double x, bool blankBeforeNonNegative) {
+  if (WriteWholeNumber(p, x, blankBeforeNonNegative)) return p;
+  std::string text;
+  AppendSignedNumber(text, x, blankBeforeNonNegative);
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
 }
 
 std::string FormatLocaleNumber(double x, std::string_view sep) {

@@ -211,4 +211,8 @@ char* WriteSignedRounded(char* p, double x, int n, bool blankBeforeNonNegative =
 // Appends FormatSignedNumber(x) to out, with or without its leading blank.
 void AppendSignedNumber(std::string& out, double x, bool blankBeforeNonNegative = true);
 
+// AppendSignedNumber written at p, which has room for kMaxSignedNumberText
+// bytes; returns the text's end.
+char* WriteSignedNumber(char* p, double x, bool blankBeforeNonNegative = true);
+
 }  // namespace tarvola::textformat

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <limits>
+#include <type_traits>
 
 #include "convert/read/line_scan.h"
 #include "geodesy/constants.h"
@@ -418,6 +418,7 @@ class TextSink {
   std::size_t size() const { return s_.size(); }
   char* data() { return s_.data(); }
   void rounded(double x, int n, bool blank) { AppendSignedRounded(s_, x, n, blank); }
+  void number(double x, bool blank) { AppendSignedNumber(s_, x, blank); }
   std::string& text() { return s_; }
 
  private:
@@ -437,6 +438,7 @@ class LineSink {
   std::size_t size() const { return static_cast<std::size_t>(p_ - line_); }
   char* data() { return line_; }
   void rounded(double x, int n, bool blank) { p_ = WriteSignedRounded(p_, x, n, blank); }
+  void number(double x, bool blank) { p_ = WriteSignedNumber(p_, x, blank); }
   std::string_view line() const { return std::string_view(line_, size()); }
 
  private:
@@ -631,106 +633,95 @@ KindSet ConvertRecordTo(const Reader& reader, std::string_view record, std::stri
   }
   const bool empty = (unreadable && format.badLines == BadLines::Empty) || (beyond && format.outOfRange == BadLines::Empty);
   auto write = [&](auto& out) {
-  // Grid convergence and point scale, after the coordinate written last.
-  // The record's place of A (longitude or easting) among the two written:
-  // the one written last takes the factors after it.
-  const bool aLast = !c.pair && (columns ? c.aBegin > c.bBegin : swapped);
-  auto factors = [&](double latDeg, double lonDeg, double zone) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(out)>, TextSink>) {
-      if (!format.convergence && !format.scale) return;
-      AppendGridFactors(out.text(), empty ? std::nan("") : latDeg, lonDeg, zone, format.convergence, format.scale, d,
-                        format.decimalComma);
-    }
-  };
-  if (toUtm) {
-    const GeoRecord& g = geo;
-    const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
-    if (!empty && !format.hemisphereField && g.latDeg < 0) ++tSouthernPoints;
-    if (!empty) {
-      if (g.zone >= 1 && g.zone <= 99 && static_cast<double>(static_cast<int>(g.zone)) == g.zone) {
-        // A zone's one or two digits, as the number's text has them.
-        const int z = static_cast<int>(g.zone);
-        if (z >= 10) out.push_back(static_cast<char>('0' + z / 10));
-        out.push_back(static_cast<char>('0' + z % 10));
-      } else {
-        std::string number;
-        AppendSignedNumber(number, g.zone, false);
-        out.append(number);
+    // Grid convergence and point scale, after the coordinate written last.
+    // The record's place of A (longitude or easting) among the two written:
+    // the one written last takes the factors after it.
+    const bool aLast = !c.pair && (columns ? c.aBegin > c.bBegin : swapped);
+    auto factors = [&](double latDeg, double lonDeg, double zone) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(out)>, TextSink>) {
+        if (!format.convergence && !format.scale) return;
+        AppendGridFactors(out.text(), empty ? std::nan("") : latDeg, lonDeg, zone, format.convergence, format.scale, d,
+                          format.decimalComma);
       }
-    }
-    out.push_back(d);
-    if (format.hemisphereField) {
-      if (!empty) out.push_back(g.latDeg < 0 ? 'S' : 'N');
+    };
+    if (toUtm) {
+      const GeoRecord& g = geo;
+      const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
+      if (!empty && !format.hemisphereField && g.latDeg < 0) ++tSouthernPoints;
+      if (!empty) out.number(g.zone, false);
       out.push_back(d);
+      if (format.hemisphereField) {
+        if (!empty) out.push_back(g.latDeg < 0 ? 'S' : 'N');
+        out.push_back(d);
+      }
+      if (format.mgrs) {
+        // From the zone, easting and northing as written beside it.
+        if (!empty) out.append(MgrsAsWritten(g.zone, g.latDeg, u.xxx, u.yyy, format.mgrsDigits));
+        out.push_back(d);
+      }
+      auto metres = [&](double v) {
+        const std::size_t at = out.size();
+        if (!empty) out.rounded(v, FileGridDecimals, false);
+        AppendDecimal(out, at, format.decimalComma);
+      };
+      auto easting = [&] {
+        metres(u.xxx);
+        if (aLast) factors(g.latDeg, g.lonDeg, g.zone);
+      };
+      auto northing = [&] {
+        metres(u.yyy);
+        if (!aLast) factors(g.latDeg, g.lonDeg, g.zone);
+      };
+      if (c.pair) {
+        // Easting and northing in the field of both: the run's delimiter between
+        // them inside its quotes, a blank without.
+        const bool quoted = c.aBegin > 0 && record[c.aBegin - 1] == '"';
+        WriteReplaced(out, record, c, [&] { easting(); out.push_back(quoted ? d : ' '); }, northing);
+      } else if (columns) {
+        WriteReplaced(out, record, c, easting, northing);
+      } else {
+        WriteOriginalPositions(out, record, c, !swapped, skipLead, false, d, easting, northing);
+      }
+      out.append(lineEnd());
+      return;
     }
-    if (format.mgrs) {
-      // From the zone, easting and northing as written beside it.
-      if (!empty) out.append(MgrsAsWritten(g.zone, g.latDeg, u.xxx, u.yyy, format.mgrsDigits));
-      out.push_back(d);
-    }
-    auto metres = [&](double v) {
+
+    const GridValues& g = grid;
+    auto angle = [&](double deg) {
+      if (empty) return;
       const std::size_t at = out.size();
-      if (!empty) out.rounded(v, FileGridDecimals, false);
+      if (dmsOut) {
+        std::string text = DEGtoDMS(deg);
+        if (columns && !text.empty() && text.front() == ' ') text.erase(0, 1);
+        for (const char ch : text) {
+          if (ch == kDegreeSign && format.utf8Degree) {
+            out.append("\xC2\xB0");
+          } else {
+            out.push_back(ch);
+          }
+        }
+      } else {
+        out.rounded(deg, GeoDecimals, !columns);
+      }
       AppendDecimal(out, at, format.decimalComma);
     };
-    auto easting = [&] {
-      metres(u.xxx);
+    auto longitude = [&] {
+      angle(g.lonDeg);
       if (aLast) factors(g.latDeg, g.lonDeg, g.zone);
     };
-    auto northing = [&] {
-      metres(u.yyy);
+    auto latitude = [&] {
+      angle(g.latDeg);
       if (!aLast) factors(g.latDeg, g.lonDeg, g.zone);
     };
-    if (c.pair) {
-      // Easting and northing in the field of both: the run's delimiter between
-      // them inside its quotes, a blank without.
-      const bool quoted = c.aBegin > 0 && record[c.aBegin - 1] == '"';
-      WriteReplaced(out, record, c, [&] { easting(); out.push_back(quoted ? d : ' '); }, northing);
+    if (c.mgrs) {
+      WriteReplaced(out, record, c, [&] { longitude(); out.push_back(d); }, latitude);
     } else if (columns) {
-      WriteReplaced(out, record, c, easting, northing);
+      WriteReplaced(out, record, c, longitude, latitude);
     } else {
-      WriteOriginalPositions(out, record, c, !swapped, skipLead, false, d, easting, northing);
+      // The lead field and its separator are always written: empty without one.
+      WriteOriginalPositions(out, record, c, !swapped, skipLead, !skipLead, d, longitude, latitude);
     }
     out.append(lineEnd());
-    return;
-  }
-
-  const GridValues& g = grid;
-  auto angle = [&](double deg) {
-    if (empty) return;
-    const std::size_t at = out.size();
-    if (dmsOut) {
-      std::string text = DEGtoDMS(deg);
-      if (columns && !text.empty() && text.front() == ' ') text.erase(0, 1);
-      for (const char ch : text) {
-        if (ch == kDegreeSign && format.utf8Degree) {
-          out.append("\xC2\xB0");
-        } else {
-          out.push_back(ch);
-        }
-      }
-    } else {
-      out.rounded(deg, GeoDecimals, !columns);
-    }
-    AppendDecimal(out, at, format.decimalComma);
-  };
-  auto longitude = [&] {
-    angle(g.lonDeg);
-    if (aLast) factors(g.latDeg, g.lonDeg, g.zone);
-  };
-  auto latitude = [&] {
-    angle(g.latDeg);
-    if (!aLast) factors(g.latDeg, g.lonDeg, g.zone);
-  };
-  if (c.mgrs) {
-    WriteReplaced(out, record, c, [&] { longitude(); out.push_back(d); }, latitude);
-  } else if (columns) {
-    WriteReplaced(out, record, c, longitude, latitude);
-  } else {
-    // The lead field and its separator are always written: empty without one.
-    WriteOriginalPositions(out, record, c, !swapped, skipLead, !skipLead, d, longitude, latitude);
-  }
-  out.append(lineEnd());
   };
   // What a plain format writes fits the line on the stack; the options that
   // add more (factors, MGRS, DMS, the hemisphere) write into the text.

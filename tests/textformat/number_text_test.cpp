@@ -174,7 +174,20 @@ TEST(FormatSignedNumber, WholeNumbersAsTheirDigits) {
       {999999999999999, " 999999999999999"}, {1e15, " 1000000000000000"}, {33.5, " 33.5"},
       {1234567890123456, " 1234567890123460"}, {0.5, " .5"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatSignedNumber(c.x), c.text) << c.x;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatSignedNumber(c.x), c.text) << c.x;
+    // Written in place as appended, with and without the blank.
+    for (const bool blank : {true, false}) {
+      char text[kMaxSignedNumberText];
+      std::string appended;
+      AppendSignedNumber(appended, c.x, blank);
+      EXPECT_EQ(std::string(text, WriteSignedNumber(text, c.x, blank)), appended) << c.x;
+    }
+  }
+  for (const double x : {kInf, -kInf, std::nan(""), -1e300, 0.001}) {
+    char text[kMaxSignedNumberText];
+    EXPECT_EQ(std::string(text, WriteSignedNumber(text, x)), FormatSignedNumber(x)) << x;
+  }
   EXPECT_EQ(FormatLocaleNumber(-7, ","), "-7");
   // Each side of every power of ten, where the count of digits changes.
   for (std::uint64_t p = 1; p <= 100000000000000; p *= 10) {
