@@ -25,8 +25,9 @@ struct PowersOf {
   enum class Products { Best, Split };
   PowersOf(double x, int most, Products products = Products::Best, int first = 2);
   PowersOf() = default;
-  // The powers of x and of y, 2 .. most, worked out side by side (faster
-  // than one after the other; the same bits).
+  // The powers of x and of y, 2 .. most, in one call: the two independent
+  // sets of products lie next to each other, so they overlap (the same bits
+  // as two PowersOf).
   static void Both(double x, double y, int most, PowersOf& px, PowersOf& py, Products products = Products::Best);
   double p[9];
 };
