@@ -214,8 +214,6 @@ void AppendPoints(std::string& out, std::span<const DrawnPoint> points, unsigned
 
 }  // namespace
 
-bool Outside(const MapPoint& p) { return !(std::fabs(p.lon) <= 180) || !(std::fabs(p.lat) <= 90); }
-
 LonLat Placed(const MapPoint& p) {
   return {std::clamp(p.lon, -180.0, 180.0), std::clamp(p.lat, -90.0, 90.0)};
 }

@@ -27,7 +27,6 @@ struct Extent {
 
 // A point's place on the map: outside +-180 or +-90 it is drawn at the edge.
 LonLat Placed(const MapPoint& p);
-bool Outside(const MapPoint& p);
 
 // The points' extent with a margin of a tenth of it (at least half a degree)
 // each side, widened to the aspect (width / height of the drawing, degrees of

@@ -397,6 +397,9 @@ TEST(Cli, FileFormatSettings) {
        "50,abc\r\n50,200\r\n", "31,5542944.018,285015.763,\r\n64,5539109.815,428333.552,\r\n",
        {{1, "not-a-number"}, {2, "out-of-range"}}, -1, 0,
        {"not-a-number: longitude \"abc\"", "out-of-range: longitude \"200\""}},
+      {"northing first: a finding names the northing", {"to-geo", "--north-first", "--zone", "33"},
+       "abc,391390.731\r\n", ", 0, 14.0240034,\r\n", {{1, "not-a-number"}}, -1, 0,
+       {"not-a-number: northing \"abc\" is not a number"}},
       {"a hemisphere field: a record copied as read gets both empty fields",
        {"to-utm", "--hemisphere", "--bad-lines", "copy"}, "105,0\r\nx,0\r\n", "48,N,500000,0,\r\n,,x,0\r\n",
        {{2, "not-a-number"}}},
@@ -423,6 +426,9 @@ TEST(Cli, FileFormatSettings) {
        ",-255,10\r\n13,500000,0,\r\n", {{1, "out-of-range"}}},
       {"out of range stops the file", {"to-utm", "--out-of-range", "stop"}, "105,0\r\n255,10\r\n", "", {}, 1, 0,
        {"out of range on line 2"}},
+      {"a zone field that is no number left empty",
+       {"to-geo", "--easting", "1", "--northing", "2", "--zone-column", "3", "--out-of-range", "empty"},
+       "500000,4000000,33Z\r\n500000,4000000,33\r\n", ",,33Z\r\n15,36.1447181,33\r\n", {{1, "not-a-number"}}},
       {"a zone field with no zone left empty",
        {"to-geo", "--zone-column", "4", "--easting", "2", "--northing", "3", "--out-of-range", "empty"},
        "1,500000,4000000,61\r\n2,500000,4000000,33\r\n", "1,,,61\r\n2,15,36.1447181,33\r\n", {{1, "outside-utm"}}},
@@ -435,6 +441,12 @@ TEST(Cli, FileFormatSettings) {
        "13,1,4435004.135,N,482126.029,W\r\n56,2,6250948.346,S,334368.634,E\r\n30,3,5709371.405,N,700121.117,O\r\n"
        "30,4,5709371.405,,700121.117,W\r\n",
        {{4, "hemisphere-letter"}}},
+      {"hemisphere words and letters in either case",
+       {"to-geo", "--zone", "33", "--easting", "2", "--northing", "3", "--hemisphere-column", "4"},
+       "1,500000,4000000,South\r\n2,500000,4000000,south\r\n3,500000,4000000,S\r\n4,500000,4000000,s\r\n"
+       "5,500000,4000000,North\r\n6,500000,4000000,NORTH\r\n7,500000,4000000,n\r\n8,500000,4000000,SOUTH\r\n",
+       "1,15,-54.1481041,South\r\n2,15,-54.1481041,south\r\n3,15,-54.1481041,S\r\n4,15,-54.1481041,s\r\n"
+       "5,15,36.1447181,North\r\n6,15,36.1447181,NORTH\r\n7,15,36.1447181,n\r\n8,15,-54.1481041,SOUTH\r\n", {}},
       {"both coordinates in one field, quoted and not", {"to-utm", "--quotes", "--pair-column", "2"},
        "1,\"40.070985, -74.933689\"\r\n2,38.9 N 77.0 W\r\n",
        "18,1,\"505654.422,4435638.014\"\r\n18,2,326565.459 4307580.848\r\n", {}},
@@ -647,6 +659,13 @@ TEST(Cli, DetectTakesWhatIsGivenAsSet) {
        "zone;id;northing;easting\r\n33;1;5817855,241;391390,731\r\n;2;;\r\n33;3;5828831,863;398409,615\r\n;4;;\r\n"
        "33;6;5839818,321;405398,033\r\n33;7;5850814,594;412355,92\r\n33;8;5861820,658;419283,211\r\n",
        3, "in.csv:3: not-a-number: latitude \"NA\" is not a number"},
+      {"a given header kept beside an NMEA log", {"to-utm", "--header"},
+       "log of 23 March\r\n$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+       "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n",
+       "zone,log of 23 March\r\n32,$GPGGA,123519,5332401.245,N,687299.575,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+       "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n", 0, "no line needs a look (3 lines)"},
+      {"a given delimiter that is no delimiter is refused, not replaced", {"to-utm", "--delimiter", "x"},
+       "113.4;52.5\n113.5;52.6\n", "", 2, "--delimiter takes"},
       {"a header read as data is written as read, named at its own line",
        {"to-geo", "--delimiter", ";", "--skip", "1", "--header", "--easting", "1", "--northing", "2", "--zone", "30"},
        "E;N;name\n580428.65;4792191.27;a\n594584.89;4798000.13;b\n",

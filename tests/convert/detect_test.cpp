@@ -110,6 +110,15 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "$GNGGA,123520,3352.128,S,15112.558,W,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
        "to-utm --comment '$GPGSA' --comment '$GPRMC' --bad-lines empty --lon 5 --lat 3 --lat-hemisphere-column 4 "
        "--lon-hemisphere-column 6 --form ddmm"},
+      {"an NMEA log of RMC sentences only",
+       "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
+       "$GPRMC,123520,A,3352.128,S,15112.558,W,022.4,084.4,230394,003.1,W*6A\r\n",
+       "to-utm --bad-lines empty --lon 6 --lat 4 --lat-hemisphere-column 5 --lon-hemisphere-column 7 --form ddmm"},
+      {"an NMEA log of GLL sentences beside satellites",
+       "$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39*71\n$GPGLL,4916.45,N,12311.12,W,225444,A,*1D\n"
+       "$GPGLL,4916.46,N,12311.13,W,225445,A,*1D\n",
+       "to-utm --comment '$GPGSV' --bad-lines empty --lon 4 --lat 2 --lat-hemisphere-column 3 --lon-hemisphere-column 5 "
+       "--form ddmm"},
       // Tarvola's own output read back: the zone and hemisphere fields by their values.
       {"to-utm --hemisphere output", "33,N,1,391779.259,5820072.159,\r\n56,S,2,334368.634,6250948.346,\r\n",
        "to-geo --easting 4 --northing 5 --zone-column 1 --hemisphere-column 2"},

@@ -64,6 +64,12 @@ TEST(PowersOf, ExactPowersTiesAndEdgesGiveThePowBits) {
                    1e300, -1e300, inf, -inf, std::nan("")}) {
     ExpectPowBits(x);
   }
+  // The exact route's lower range bound (2027-01-05): tiny values that are no
+  // power of two, whose highest powers fall among the subnormals or to zero,
+  // where the products' low parts lose bits: pow's, whichever route.
+  for (double x : {0x1.5d3beb49a10c7p-136, -0x1.5d3beb49a10c7p-136, 0x1.5d3beb49a10c7p-134, 0x1.5d3beb49a10c7p-138}) {
+    ExpectPowBits(x);
+  }
 }
 
 // Where the test's margin lies: powers whose exact value is more than 0.43 ulp

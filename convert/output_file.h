@@ -1,3 +1,0 @@
-// Kept at this path for code written before the core was laid out by job.
-#pragma once
-#include "convert/run/output_file.h"
