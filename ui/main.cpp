@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ui/main_window.h"
-#include "ui/stop_signals.h"
+#include "ui/signal_pipe.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ int main(int argc, char* argv[]) {
   tarvola::ui::MainWindow window;
   // Logging out (SIGTERM) closes the window as its close button does: a
   // running conversion is cancelled and cleaned up first.
-  tarvola::ui::StopSignals stop;
-  QObject::connect(&stop, &tarvola::ui::StopSignals::stopRequested, &window, &QWidget::close);
+  tarvola::ui::SignalPipe stop;
+  QObject::connect(&stop, &tarvola::ui::SignalPipe::stopRequested, &window, &QWidget::close);
   window.show();
   // "Open with": a file given by the file manager, by its name's bytes.
   if (argc > 1) window.openFile(QByteArray(argv[1]));

@@ -9,12 +9,12 @@ class QSocketNotifier;
 
 namespace tarvola::ui {
 
-class StopSignals : public QObject {
+class SignalPipe : public QObject {
   Q_OBJECT
 
  public:
-  explicit StopSignals(QObject* parent = nullptr);
-  ~StopSignals() override;
+  explicit SignalPipe(QObject* parent = nullptr);
+  ~SignalPipe() override;
 
  signals:
   void stopRequested();

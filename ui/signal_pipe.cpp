@@ -1,4 +1,4 @@
-#include "ui/stop_signals.h"
+#include "ui/signal_pipe.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +18,7 @@ extern "C" void WriteStop(int sig) {
 
 }  // namespace
 
-StopSignals::StopSignals(QObject* parent) : QObject(parent) {
+SignalPipe::SignalPipe(QObject* parent) : QObject(parent) {
   if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] {
@@ -34,7 +34,7 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
 }
 
-StopSignals::~StopSignals() {
+SignalPipe::~SignalPipe() {
   struct sigaction sa {};
   sa.sa_handler = SIG_DFL;
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
