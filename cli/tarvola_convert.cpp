@@ -557,7 +557,7 @@ int main(int argc, char** argv) {
     // The original reading unless a file form, the decimal comma or a zone rule is asked.
     const bool original = !pointDecimalComma && zoneRule == 0 &&
                           (*form == convert::NumberForm::Decimal || *form == convert::NumberForm::Dms);
-    const convert::GeoToUTMPoint r =
+    convert::GeoToUTMPoint r =
         original ? convert::ConvertPointGeoToUTM(lon, lat, *form == convert::NumberForm::Dms, ".")
                  : convert::ConvertPointGeoToUTM(lon, lat, *form, pointDecimalComma, zoneRule);
     // With decimal commas the fields are separated by ';', as such files are.
@@ -569,6 +569,12 @@ int main(int argc, char** argv) {
     }
     std::string extra;
     if (pointMgrs) extra += sep + convert::MgrsAsWritten(r.zone, r.latDeg, r.easting, r.northing, pointMgrsDigits[0] - '0');
+    if (pointMgrs && zoneRule > 0) {
+      convert::LineCheck mgrs;
+      convert::CheckMgrsColumns(mgrs, r.latDeg, r.lonDeg, r.zone);
+      convert::ForEachFinding(mgrs, 0, [&lon](convert::FindingSubject) { return std::string_view(lon); },
+                              [&r](convert::Finding f) { r.findings.push_back(std::move(f)); });
+    }
     convert::AppendGridFactors(extra, r.latDeg, r.lonDeg, r.zone, pointConvergence, pointScale, sep[0],
                                pointDecimalComma);
     std::printf("%s%s%s%s%s%s%s%s\n", r.zoneText.c_str(), sep, r.eastingText.c_str(), sep, r.northingText.c_str(), sep,
@@ -590,7 +596,11 @@ int main(int argc, char** argv) {
       // The reference's own zone, hemisphere, easting and northing.
       const auto p = geodesy::ReadMgrs(pointMgrsRef, pointMgrsCentre);
       if (!p) {
-        std::fprintf(stderr, "tarvola-convert: \"%s\" is not an MGRS reference\n", pointMgrsRef.c_str());
+        std::fprintf(stderr,
+                     geodesy::IsPolarMgrs(pointMgrsRef)
+                         ? "tarvola-convert: %s is a polar (UPS) reference: this program reads UTM references only\n"
+                         : "tarvola-convert: %s is not an MGRS reference\n",
+                     convert::PrintableName(pointMgrsRef).c_str());
         return kFailed;
       }
       easting = textformat::FormatLocaleNumber(p->easting, ".");
@@ -598,7 +608,14 @@ int main(int argc, char** argv) {
       pointZone = std::to_string(p->zone);
       pointSouth = p->south;
     }
-    const auto r = convert::ConvertPointUTMToGeo(easting, northing, pointZone, pointSouth, pointDms, ".");
+    auto r = convert::ConvertPointUTMToGeo(easting, northing, pointZone, pointSouth, pointDms, ".");
+    if (r && byMgrs) {
+      // The reference's square reaches its band (ReadMgrs holds it to that):
+      // its corner may lie a little beyond 80 S or 84 N.
+      std::erase_if(r->findings, [](const convert::Finding& f) {
+        return f.kind == convert::FindingKind::OutsideUtm && f.subject == convert::FindingSubject::ComputedLatitude;
+      });
+    }
     if (!r) {
       const char* names[] = {"easting", "northing", "zone"};
       const std::string& given = r.error() == convert::PointField::Easting    ? easting
@@ -611,8 +628,9 @@ int main(int argc, char** argv) {
     std::string extra;
     convert::AppendGridFactors(extra, r->latDeg, r->lonDeg, textformat::ParseLeadingNumber(pointZone),
                                pointConvergence, pointScale, ',', false);
-    std::printf("%s,%s%s\n", CodePageToUtf8(r->longitudeText).c_str(), CodePageToUtf8(r->latitudeText).c_str(),
-                extra.c_str());
+    // longitude,latitude as the help says: the window's leading blanks left out.
+    auto unpadded = [](const std::string& t) { return CodePageToUtf8(t.substr(std::min(t.find_first_not_of(' '), t.size()))); };
+    std::printf("%s,%s%s\n", unpadded(r->longitudeText).c_str(), unpadded(r->latitudeText).c_str(), extra.c_str());
     if (!StandardOutputWritten()) return kFailed;
     return PrintFindings(r->findings, true);
   }

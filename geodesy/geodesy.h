@@ -25,6 +25,16 @@ double RadToDeg(double alfrad);
 // number: fractional, zero, negative or above 60 enter the formula as they are.
 double UTMCentralMeridian(double zone);
 
+// A longitude (degrees) as seen from the zone's central meridian: moved by
+// 360 where it lies more than 180 degrees from that meridian, so that a zone
+// forced on a point across the antimeridian measures the short way (179.5 in
+// zone 1 lies 3.5 degrees west of -177: -180.5). A point's own zone never
+// lies that far, so its longitude comes back as it is; so does a NaN.
+double LongitudeFromMeridian(double longitude, double zone);
+// A longitude (degrees) within -180 .. 180 where it lies beyond by less than
+// 360: the same meridian (-180.5 gives 179.5, 180.5 gives -179.5); others,
+// and NaN, as they are.
+double WithinHalfCircle(double longitude);
 // Zone number (an integer-valued double) of a longitude in degrees:
 // floor((longitude + 180) / 6) + 1, unclamped (180 gives 61, -181 gives 0).
 double UTMZoneOfLongitude(double longitude);

@@ -41,9 +41,13 @@ const Series& Krueger() {
 GridFactors GridFactorsAt(double phi, double lambda, double lambda0) {
   const Series& s = Krueger();
   const double l = lambda - lambda0;
-  const double sinPhi = std::sin(phi);
-  // The conformal latitude's tangent.
-  const double t = std::sinh(std::atanh(sinPhi) - s.e * std::atanh(s.e * sinPhi));
+  // The conformal latitude's tangent, from tan phi (Karney's form): the
+  // form through atanh(sin phi) loses every digit near the poles, where
+  // sin phi rounds to 1.
+  const double tanPhi = std::tan(phi);
+  const double sinPhi = tanPhi / std::sqrt(1.0 + tanPhi * tanPhi);
+  const double conformal = std::sinh(s.e * std::atanh(s.e * sinPhi));
+  const double t = tanPhi * std::sqrt(1.0 + conformal * conformal) - conformal * std::sqrt(1.0 + tanPhi * tanPhi);
   const double sinL = std::sin(l), cosL = std::cos(l);
   const double root = std::sqrt(1.0 + t * t);
   // xi' = atan2(t, cos l) and eta' = atanh(sin l / root) enter only through
@@ -70,7 +74,7 @@ GridFactors GridFactorsAt(double phi, double lambda, double lambda0) {
   }
   const double tanL = sinL / cosL;
   const double gamma = std::atan2(tau * root + sigma * t * tanL, sigma * root - tau * t * tanL);
-  const double q = (1.0 - s.n) / (1.0 + s.n) * std::tan(phi);
+  const double q = (1.0 - s.n) / (1.0 + s.n) * tanPhi;
   const double k = CentralScale * s.rectify *
                    std::sqrt((1.0 + q * q) * (sigma * sigma + tau * tau) / (t * t + cosL * cosL));
   return GridFactors{gamma * 180.0 / 3.14159265358979323846, k};

@@ -1,6 +1,7 @@
 #include "geodesy/mgrs.h"
 
 #include <cmath>
+#include <vector>
 
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
@@ -40,7 +41,11 @@ std::string MgrsReference(int zone, double latDeg, double easting, double northi
   if (!(easting >= kSquare && easting < 9.0 * kSquare) || !(northing >= 0.0 && northing < 10.0 * kRowCycle)) return {};
   // Whole metres within the squares, then truncated to the precision (never rounded).
   const auto e = static_cast<long long>(std::floor(easting));
-  const auto n = static_cast<long long>(std::floor(northing));
+  auto n = static_cast<long long>(std::floor(northing));
+  // A southern point a hair south of the equator whose northing rounded to
+  // the false northing itself: the last metre of band M's last row (V), as
+  // the row of 10 000 km does not exist south of the equator.
+  if (band < 'N' && n >= 10000000) n = 9999999;
   constexpr long long kUnits[] = {100000, 10000, 1000, 100, 10, 1};
   const long long unit = kUnits[digits];
   char out[24];
@@ -61,14 +66,38 @@ std::string MgrsReference(int zone, double latDeg, double easting, double northi
   return std::string(out, static_cast<std::size_t>(at));
 }
 
-std::optional<MgrsPoint> ReadMgrs(std::string_view text, bool centre) {
+bool IsPolarMgrs(std::string_view text) {
   std::string t;
   for (const char c : text) {
     if (c != ' ' && c != '\t') t.push_back(Upper(c));
   }
+  if (t.size() < 3 || std::string_view("ABYZ").find(t[0]) == std::string_view::npos) return false;
+  if (!(t[1] >= 'A' && t[1] <= 'Z' && t[2] >= 'A' && t[2] <= 'Z')) return false;
+  for (std::size_t k = 3; k < t.size(); ++k) {
+    if (t[k] < '0' || t[k] > '9') return false;
+  }
+  return (t.size() - 3) % 2 == 0 && t.size() - 3 <= 10;
+}
+
+std::optional<MgrsPoint> ReadMgrs(std::string_view text, bool centre) {
+  std::string t;
+  std::vector<std::size_t> gaps;  // where blanks stood, as places in t
+  for (const char c : text) {
+    if (c != ' ' && c != '\t') {
+      t.push_back(Upper(c));
+    } else if (!t.empty() && (gaps.empty() || gaps.back() != t.size())) {
+      gaps.push_back(t.size());
+    }
+  }
+  if (!gaps.empty() && gaps.back() == t.size()) gaps.pop_back();  // trailing blanks
   std::size_t i = 0;
   while (i < t.size() && i < 2 && t[i] >= '0' && t[i] <= '9') ++i;
   if (i == 0 || t.size() < i + 3) return std::nullopt;
+  // Blanks only between the parts: the zone with its band, the square, the
+  // easting digits, the northing digits ("33U UU 91779 20072").
+  for (const std::size_t g : gaps) {
+    if (g != i + 1 && g != i + 3 && g != i + 3 + (t.size() - i - 3) / 2) return std::nullopt;
+  }
   MgrsPoint p;
   p.zone = std::stoi(t.substr(0, i));
   if (p.zone < FirstZone || p.zone > LastZone) return std::nullopt;

@@ -27,12 +27,17 @@ struct MgrsPoint {
   int digits = 0;                    // per coordinate, 0 to 5
 };
 
-// The point of a reference ("33UUU9177920072"; blanks between the parts,
+// The point of a reference ("33UUU9177920072"; blanks only between the
+// parts: zone and band, square, easting digits, northing digits;
 // letters in either case, 0 to 5 digit pairs): the south-west corner of its
 // square at its precision, or the centre with centre. Nothing when the text
 // is no reference: its syntax, a zone outside 1 to 60, a band or square
 // letter that does not exist, an odd digit count, or a square the band does
 // not reach.
 std::optional<MgrsPoint> ReadMgrs(std::string_view text, bool centre);
+
+// Whether text is a polar reference (UPS: zone letter A, B, Y or Z, square
+// letters, digit pairs), which this program does not read.
+bool IsPolarMgrs(std::string_view text);
 
 }  // namespace tarvola::geodesy

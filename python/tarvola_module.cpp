@@ -192,7 +192,7 @@ py::tuple GeoToUtm(InDoubles lon, InDoubles lat, int zone, bool exceptions, unsi
           continue;
         }
         const double zn = ZoneOf(zone, exceptions, la[i], lo[i]);
-        const geodesy::UTMXY u = geodesy::LatLonToUTMXY(geodesy::DegToRad(la[i]), geodesy::DegToRad(lo[i]), zn);
+        const geodesy::UTMXY u = geodesy::LatLonToUTMXY(geodesy::DegToRad(la[i]), geodesy::DegToRad(geodesy::LongitudeFromMeridian(lo[i], zn)), zn);
         z[i] = static_cast<std::int16_t>(zn);
         x[i] = u.xxx;
         y[i] = u.yyy;
@@ -232,7 +232,7 @@ py::tuple UtmToGeo(InDoubles easting, InDoubles northing, InDoubles zone, InBool
           continue;
         }
         const geodesy::LatLon g = geodesy::UTMXYToLatLon(x[i], y[i], z[i], s[i]);
-        lo[i] = geodesy::RadToDeg(g.lon);
+        lo[i] = convert::WrittenLongitude(geodesy::RadToDeg(g.lon), x[i], y[i], z[i]);
         la[i] = geodesy::RadToDeg(g.lat);
       }
     });
@@ -326,7 +326,7 @@ py::list ToMgrs(InDoubles lon, InDoubles lat, int digits, int zone, bool excepti
     std::string ref;
     if (std::fabs(lo[i]) <= 180.0 && convert::InUtmBand(la[i])) {
       const double z = ZoneOf(zone, exceptions, la[i], lo[i]);
-      const geodesy::UTMXY u = geodesy::LatLonToUTMXY(geodesy::DegToRad(la[i]), geodesy::DegToRad(lo[i]), z);
+      const geodesy::UTMXY u = geodesy::LatLonToUTMXY(geodesy::DegToRad(la[i]), geodesy::DegToRad(geodesy::LongitudeFromMeridian(lo[i], z)), z);
       ref = convert::MgrsAsWritten(z, la[i], u.xxx, u.yyy, digits);
     }
     out.append(ref);
@@ -347,7 +347,7 @@ py::tuple FromMgrs(const std::vector<std::string>& refs, bool centre) {
       continue;
     }
     const geodesy::LatLon g = geodesy::UTMXYToLatLon(p->easting, p->northing, p->zone, p->south);
-    lo[i] = geodesy::RadToDeg(g.lon);
+    lo[i] = convert::WrittenLongitude(geodesy::RadToDeg(g.lon), p->easting, p->northing, p->zone);
     la[i] = geodesy::RadToDeg(g.lat);
   }
   return py::make_tuple(lon, lat);
@@ -444,6 +444,7 @@ const char* FailureKindName(convert::BatchError k) {
     case E::OutputReadOnly: return "output-read-only";
     case E::OutputNotRegular: return "output-not-regular";
     case E::ColumnNotInHeader: return "column-not-in-header";
+    case E::FieldNamedTwice: return "field-named-twice";
     case E::UnreadableRecord: return "unreadable-record";
     case E::OutOfRangeRecord: return "out-of-range-record";
   }

@@ -594,6 +594,11 @@ char* WriteSignedRounded(char* p, double x, int n, bool blankBeforeNonNegative) 
 }
 
 void AppendFixedDecimals(std::string& out, double x, int n, bool decimalComma) {
+  // As every other number text writes it, on every face.
+  if (std::isnan(x)) {
+    out.append("NaN");
+    return;
+  }
   if (std::isfinite(x) && n >= 1 && n < static_cast<int>(kPow10.size())) {
     // Exactly as the general route below rounds, without it: the rounded
     // units of 10^-n, then whole part and n decimals.

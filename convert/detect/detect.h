@@ -44,6 +44,9 @@ struct DetectedFormat {
   // column: --zone, and --south for a southern one.
   int statedZone = 0;
   bool statedSouth = false;
+  // A line that states a zone UTM does not have ("UTM zone 61"), said where
+  // the run then asks for a zone.
+  std::string statedNoZone;
 };
 
 struct Detection {

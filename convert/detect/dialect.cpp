@@ -66,7 +66,11 @@ Column Table::columnOf(std::size_t c) const {
   Column col;
   const bool plain = std::all_of(rows[0][c].begin(), rows[0][c].end(),
                                  [](char ch) { return ch > ' ' && ch < 0x7F && ch != '"' && ch != '\''; });
-  if (header() && !rows[0][c].empty() && plain) {
+  // A name that two fields share would read as the first of them.
+  const bool shared = std::any_of(rows[0].begin(), rows[0].end(), [&](const std::string& other) {
+    return &other != &rows[0][c] && Lower(other) == Lower(rows[0][c]);
+  });
+  if (header() && !rows[0][c].empty() && plain && !shared) {
     col.name = rows[0][c];
   } else {
     col.number = c + 1;

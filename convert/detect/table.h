@@ -83,9 +83,16 @@ bool DegreesOf(std::string_view key, bool (*axis)(std::string_view));
 
 // --- zones.cpp: the zone a file states, and fields of zones.
 // A UTM zone that a line of text states, and whether it is southern:
-// "EPSG:32633" / "EPSG:32722", "+proj=utm +zone=22 +south", "UTM zone 32N",
-// "WGS84 UTM 54N", "zone 33 south". 0 when the text states none.
-std::pair<int, bool> StatedZone(std::string_view text);
+// "EPSG:32633" / "EPSG:32722" (and ETRS89's "EPSG:25832"), "+proj=utm
+// +zone=22 +south", "UTM zone 32N", "WGS84 UTM 54N", "zone 33 south".
+struct Statement {
+  int zone = 0;          // 0: the text states none
+  bool south = false;
+  bool etrs89 = false;   // an ETRS89 code, read as WGS84
+  bool noZone = false;   // a statement of a zone that UTM does not have ("zone 61", "EPSG:32661")
+  std::string text;      // the line, trimmed
+};
+Statement StatedZone(std::string_view text);
 // The zone a zone field's text starts with (one or two digits, 1 to 60, its
 // blanks trimmed), and what follows it in rest; 0 when it starts with none.
 int LeadingZone(std::string_view t, std::string_view* rest = nullptr);

@@ -19,7 +19,7 @@ constexpr double kNorthernNorthings = 9330000.0;
 
 }  // namespace
 
-std::pair<int, bool> StatedZone(std::string_view text) {
+Statement StatedZone(std::string_view text) {
   const std::string t = Lower(text);
   auto digitsAt = [&t](std::size_t i, std::size_t most) {
     std::size_t n = 0;
@@ -28,19 +28,39 @@ std::pair<int, bool> StatedZone(std::string_view text) {
   };
   auto zoneOf = [&t](std::size_t i, std::size_t n) { return n ? std::stoi(t.substr(i, n)) : 0; };
   auto valid = [](int z) { return z >= geodesy::FirstZone && z <= geodesy::LastZone; };
+  Statement s;
+  auto stated = [&s, &text](int z, bool south) {
+    s.zone = z;
+    s.south = south;
+    s.text = std::string(TrimFieldBlanks(text));
+    return s;
+  };
+  auto none = [&s, &text] {
+    s.noZone = true;
+    s.text = std::string(TrimFieldBlanks(text));
+  };
+  // EPSG codes: WGS 84 / UTM (326zz north, 327zz south) and ETRS89 / UTM
+  // (258zz, zones 28 to 38), five digits with none glued after them.
   for (std::size_t at = t.find("epsg"); at != std::string::npos; at = t.find("epsg", at + 1)) {
     std::size_t i = at + 4;
     while (i < t.size() && (t[i] == ':' || t[i] == ' ')) ++i;
-    if (digitsAt(i, 5) == 5 && t.compare(i, 2, "32") == 0 && (t[i + 2] == '6' || t[i + 2] == '7')) {
-      const int z = zoneOf(i + 3, 2);
-      if (valid(z)) return {z, t[i + 2] == '7'};
+    if (digitsAt(i, 6) != 5) continue;
+    const int code = std::stoi(t.substr(i, 5));
+    if (code / 100 == 326 || code / 100 == 327) {
+      if (valid(code % 100)) return stated(code % 100, code / 100 == 327);
+      none();
+    } else if (code >= 25828 && code <= 25838) {
+      s.etrs89 = true;
+      return stated(code % 100, false);
     }
   }
   if (t.find("+proj=utm") != std::string::npos) {
     const std::size_t at = t.find("+zone=");
     if (at != std::string::npos) {
-      const int z = zoneOf(at + 6, digitsAt(at + 6, 2));
-      if (valid(z)) return {z, t.find("+south") != std::string::npos};
+      const std::size_t n = digitsAt(at + 6, 3);
+      const int z = n <= 2 ? zoneOf(at + 6, n) : 0;
+      if (valid(z)) return stated(z, t.find("+south") != std::string::npos);
+      none();
     }
   }
   for (const std::string_view word : {"utm", "zone"}) {
@@ -60,10 +80,12 @@ std::pair<int, bool> StatedZone(std::string_view text) {
       // A letter or word after the number says the hemisphere.
       const bool south = rest.substr(0, 5) == "south" || rest.substr(0, 3) == "sur" || rest.substr(0, 3) == "sud" ||
                          (!rest.empty() && rest[0] == 's' && (rest.size() == 1 || !std::isalpha(static_cast<unsigned char>(rest[1]))));
-      if (valid(z)) return {z, south};
+      if (valid(z)) return stated(z, south);
+      none();
     }
   }
-  return {0, false};
+  if (s.noZone) return s;
+  return Statement{};
 }
 
 int LeadingZone(std::string_view t, std::string_view* rest) {
@@ -161,14 +183,34 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
     }
     if (!lettered) g.unsure.push_back("the points are taken as northern: nothing in the file says which are southern");
   }
-  // No zone column: a zone the lines before the records, or the comments, state.
+  // No zone column: a zone the lines before the records, or the comments,
+  // state. Two that differ leave the file's zone untold; one that names no
+  // UTM zone is said where the zone is asked for.
   if (!g.format.zoneColumn.set()) {
     const std::size_t dataStart = table.dataStart();
-    for (std::size_t k = 0; k < table.records.size() && !g.statedZone; ++k) {
+    std::optional<Statement> first;
+    for (std::size_t k = 0; k < table.records.size(); ++k) {
       if (k >= dataStart && !IsCommentRecord(table.records[k], table.base.format.comment)) continue;
-      const auto [zone, south] = StatedZone(table.records[k]);
-      g.statedZone = zone;
-      g.statedSouth = south;
+      const Statement st = StatedZone(table.records[k]);
+      if (st.noZone && g.statedNoZone.empty()) g.statedNoZone = st.text;
+      if (!st.zone) continue;
+      if (!first) {
+        first = st;
+      } else if (st.zone != first->zone || st.south != first->south) {
+        auto said = [](const Statement& x) {
+          return "\"" + x.text + "\" (zone " + std::to_string(x.zone) + (x.south ? " south" : " north") + ")";
+        };
+        why = "the file states two zones, " + said(*first) + " and " + said(st) +
+              ": give --zone for one part of it, or a zone column";
+        return false;
+      }
+    }
+    if (first) {
+      g.statedZone = first->zone;
+      g.statedSouth = first->south;
+      if (first->etrs89) {
+        g.unsure.push_back("\"" + first->text + "\" is ETRS89, read as WGS84 (they differ by well under a metre)");
+      }
     }
   }
   return true;

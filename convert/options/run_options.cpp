@@ -5,10 +5,22 @@
 #include <limits>
 #include <string>
 
+#include "convert/point/formatted_line.h"
 #include "geodesy/constants.h"
 
 namespace tarvola::convert {
 namespace {
+
+// One field named for two roles, by number or by one header name: the
+// pair options are the way to read two coordinates from one field.
+std::optional<std::string> OneFieldTwice(const FileFormat& f, bool toUtm) {
+  FormattedLine line;
+  line.toUtm = toUtm;
+  line.format = f;
+  auto twice = convert::FieldNamedTwice(line, false);
+  if (twice) *twice += toUtm ? ": --pair-column reads both coordinates from one field" : "";
+  return twice;
+}
 
 std::vector<RunOption> TableFor(Direction direction) {
   const bool toUtm = direction == Direction::ToUtm;
@@ -353,6 +365,7 @@ Expected<FileFormat, std::string> FileFormatOf(const RunOptions& run) {
       if (auto wrong = ReadColumn(*text, run.header, *column)) return Fail(std::move(*wrong));
     }
   }
+  if (auto twice = OneFieldTwice(f, toUtm)) return Fail(std::move(*twice));
   return f;
 }
 
@@ -448,7 +461,9 @@ Expected<RunOptions, DetectRefusal> WithDetected(const RunOptions& run, const st
   ApplyDetected(detected, *d.best);
   detected.detect = false;  // done: the merged options are checked in full
   if (const auto wrong = CheckRunOptions(detected)) {
-    return refused(name + ": the detected format does not fit the options given: " + *wrong, true);
+    const std::string stated =
+        d.best->statedNoZone.empty() ? "" : " (the file states \"" + d.best->statedNoZone + "\", which is no UTM zone)";
+    return refused(name + ": the detected format does not fit the options given: " + *wrong + stated, true);
   }
   return detected;
 }

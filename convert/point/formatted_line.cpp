@@ -203,7 +203,7 @@ template <bool toUtm>
     };
     if (toUtm) {
       const GeoRecord& g = geo;
-      const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(g.lonDeg), g.zone);
+      const UTMXY u = LatLonToUTMXY(DegToRad(g.latDeg), DegToRad(LongitudeFromMeridian(g.lonDeg, g.zone)), g.zone);
       if (!empty && !format.hemisphereField && g.latDeg < 0) ++tSouthernPoints;
       if (!empty) out.number(g.zone, false);
       out.push_back(d);
@@ -370,6 +370,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
           switch (s) {
             case FindingSubject::Longitude:
             case FindingSubject::Zone:
+            case FindingSubject::MgrsReference:
               return aText();
             case FindingSubject::Latitude:
               return bText();

@@ -95,6 +95,11 @@ bool SplitPair(std::string_view text, bool decimalComma, std::string_view& first
 // reading of a header's names for the run, the previews and detection. The
 // first column the header lacks, if any.
 std::optional<Column> ResolveColumns(FormattedLine& line, std::string_view header);
+// Two of a format's fields (coordinates, zone, hemisphere, pair or MGRS
+// field) that are one field, as "--lon and --lat name one field (2)": by
+// number or by one header name; with resolved, by the fields line's header
+// resolved them to (a number and a name too).
+std::optional<std::string> FieldNamedTwice(const FormattedLine& line, bool resolved);
 // The header's field names, for a message: "Nr", "Name", ... joined by ", ".
 std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax);
 

@@ -182,6 +182,54 @@ std::optional<Column> ResolveColumns(FormattedLine& line, std::string_view heade
   return std::nullopt;
 }
 
+std::optional<std::string> FieldNamedTwice(const FormattedLine& line, bool resolved) {
+  const FileFormat& f = line.format;
+  const bool toUtm = line.toUtm;
+  const std::size_t width = f.form == NumberForm::DmsFields ? 3 : 1;
+  struct Role {
+    const char* option;
+    const Column* column;
+    std::size_t field, width;
+  };
+  const Role roles[] = {
+      {toUtm ? "--lon" : "--easting", &f.first, line.firstField, width},
+      {toUtm ? "--lat" : "--northing", &f.second, line.secondField, width},
+      {"--zone-column", &f.zoneColumn, line.zoneField, 1},
+      {"--hemisphere-column", &f.hemisphereColumn, line.hemisphereField, 1},
+      {"--lat-hemisphere-column", &f.latHemisphereColumn, line.latHemisphereField, 1},
+      {"--lon-hemisphere-column", &f.lonHemisphereColumn, line.lonHemisphereField, 1},
+      {toUtm ? "--pair-column" : "--mgrs-column", toUtm ? &f.pairColumn : &f.mgrsColumn, line.pairField, 1},
+  };
+  for (std::size_t i = 0; i < std::size(roles); ++i) {
+    for (std::size_t j = i + 1; j < std::size(roles); ++j) {
+      const Role& a = roles[i];
+      const Role& b = roles[j];
+      if (!a.column->set() || !b.column->set()) continue;
+      std::size_t from = 0, to = 0;  // a's fields, 0-based
+      std::size_t bFrom = 0;
+      if (resolved) {
+        from = a.field;
+        bFrom = b.field;
+      } else if (a.column->number && b.column->number) {
+        from = a.column->number - 1;
+        bFrom = b.column->number - 1;
+      } else if (!a.column->number && !b.column->number) {
+        if (!SameName(TrimQuotesAndBlanks(a.column->name), TrimQuotesAndBlanks(b.column->name))) continue;
+        return std::string(a.option) + " and " + b.option + " name one field (\"" +
+               std::string(TrimQuotesAndBlanks(a.column->name)) + "\")";
+      } else {
+        continue;  // a number and a name: told once the header is read
+      }
+      to = from + a.width;
+      if (bFrom < to && from < bFrom + b.width) {
+        return std::string(a.option) + " and " + b.option + " name one field (" +
+               std::to_string(std::max(from, bFrom) + 1) + ")";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::string HeaderFieldNames(std::string_view header, const RecordSyntax& syntax) {
   std::vector<Field> fields;
   SplitFields(header, syntax, fields);

@@ -33,7 +33,7 @@ GeoToUTMPoint PointOf(const GeoRecord& g, std::string_view longitudeText, std::s
   const double lonDeg = g.lonDeg;
   const double latDeg = g.latDeg;
   const double zone = g.zone;
-  const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(lonDeg), zone);
+  const UTMXY u = LatLonToUTMXY(DegToRad(latDeg), DegToRad(LongitudeFromMeridian(lonDeg, zone)), zone);
   GeoToUTMPoint r;
   r.zoneText = FormatLocaleNumber(zone, decimalSeparator);
   r.eastingText = FormatLocaleNumber(RoundHalfEven(u.xxx, geodesy::PointGridDecimals), decimalSeparator);
@@ -79,7 +79,7 @@ Expected<UTMToGeoPoint, PointField> ConvertPointUTMToGeo(std::string_view eastin
 
   const LatLon g = UTMXYToLatLon(*x, *y, *zone, south);
   const double latDeg = RadToDeg(g.lat);
-  const double lonDeg = RadToDeg(g.lon);
+  const double lonDeg = WrittenLongitude(RadToDeg(g.lon), *x, *y, *zone);
   r.latDeg = latDeg;
   r.lonDeg = lonDeg;
   LineCheck check;
@@ -110,7 +110,7 @@ void AppendGridFactors(std::string& out, double latDeg, double lonDeg, double zo
                        char sep, bool decimalComma) {
   if (!convergence && !scale) return;
   const bool known = std::isfinite(latDeg) && std::isfinite(lonDeg) && IsGridZone(zone);
-  const GridFactors f = known ? GridFactorsAt(DegToRad(latDeg), DegToRad(lonDeg), UTMCentralMeridian(zone))
+  const GridFactors f = known ? GridFactorsAt(DegToRad(latDeg), DegToRad(LongitudeFromMeridian(lonDeg, zone)), UTMCentralMeridian(zone))
                               : GridFactors{0, 0};
   if (convergence) {
     out.push_back(sep);

@@ -258,14 +258,21 @@ inline bool Reader::Locate(std::string_view record, Coordinates& c) const {
 }
 
 // A hemisphere letter in a field of its own gives its coordinate's sign;
-// an empty field or another letter: read as written, with its finding.
-inline void ApplyHemisphereField(GeoFieldRead& v, std::string_view field, std::string_view plus, std::string_view minus) {
+// an empty field or another letter: read as written, with its finding. A
+// sign written against the letter (-48.1173 beside N) is read as the letter
+// says, with the finding the same text in one field gets.
+inline void ApplyHemisphereField(GeoFieldRead& v, std::string_view coordinate, std::string_view field,
+                                 std::string_view plus, std::string_view minus) {
   const std::string_view t = TrimQuotesAndBlanks(field);
   const char letter = t.size() == 1 ? AsciiUpper(t[0]) : '\0';
+  const std::string_view written = TrimQuotesAndBlanks(coordinate);
+  const char sign = written.empty() ? '\0' : written.front();
   if (letter != '\0' && plus.find(letter) != std::string_view::npos) {
     v.value = std::fabs(v.value);
+    v.badLetter = v.badLetter || sign == '-';
   } else if (letter != '\0' && minus.find(letter) != std::string_view::npos) {
     v.value = -std::fabs(v.value);
+    v.badLetter = v.badLetter || sign == '+';
   } else {
     v.badLetter = true;
   }
@@ -279,8 +286,8 @@ inline GeoRecord ReadGeo(const Reader& reader, const Coordinates& c) {
   GeoFieldRead lat = ReadAngle(reader.line().format, c.b[0], c.bMore, Axis::Latitude, c.readableEnd(c.b[0]));
   // A coordinate that cannot be read has its own finding: its letter's
   // field is not looked at.
-  if (reader.uses().latHemisphere && !lat.malformed) ApplyHemisphereField(lat, c.latHemisphere, "N", "S");
-  if (reader.uses().lonHemisphere && !lon.malformed) ApplyHemisphereField(lon, c.lonHemisphere, "E", "WO");
+  if (reader.uses().latHemisphere && !lat.malformed) ApplyHemisphereField(lat, c.b[0], c.latHemisphere, "N", "S");
+  if (reader.uses().lonHemisphere && !lon.malformed) ApplyHemisphereField(lon, c.a[0], c.lonHemisphere, "E", "WO");
   if (f.format.wrapLongitude && lon.value > 180.0 && lon.value <= 360.0) lon.value = lon.value - 360.0;
   if (f.format.westPositive) lon.value = -lon.value;
   const FindingKind malformed = f.format.form == NumberForm::Decimal ? FindingKind::NotANumber : FindingKind::NotDms;
@@ -295,7 +302,9 @@ inline GeoRecord ReadGeo(const Reader& reader, const Coordinates& c) {
     r.zone = UTMZoneOfLongitude(lon.value);
     if (InUtmZones(r.zone)) return r;
   }
-  return c.aFirst ? CheckGeoPair(lon, lat, false, malformed, zone) : CheckGeoPair(lat, lon, true, malformed, zone);
+  GeoRecord r = c.aFirst ? CheckGeoPair(lon, lat, false, malformed, zone) : CheckGeoPair(lat, lon, true, malformed, zone);
+  if (f.format.mgrs && zone > 0) CheckMgrsColumns(r.check, r.latDeg, r.lonDeg, r.zone);
+  return r;
 }
 
 // The latitude bands' letters from 80 S, 8 degrees each (X: 12).
@@ -368,9 +377,10 @@ inline GridValues ReadGrid(const Reader& reader, const Coordinates& c) {
     g.y = p->northing;
     g.zone = p->zone;
     const LatLon ll = UTMXYToLatLon(g.x, g.y, g.zone, p->south);
-    g.lonDeg = RadToDeg(ll.lon);
+    g.lonDeg = WrittenLongitude(RadToDeg(ll.lon), g.x, g.y, g.zone);
     g.latDeg = RadToDeg(ll.lat);
-    CheckUtmValues(g.check, g.x, g.y, g.zone, g.latDeg, g.lonDeg);
+    // The reference's square reaches its band (ReadMgrs holds it to that).
+    CheckUtmValues(g.check, g.x, g.y, g.zone, g.latDeg, g.lonDeg, true);
     return g;
   }
   bool badX = false, badY = false;
@@ -386,7 +396,7 @@ inline GridValues ReadGrid(const Reader& reader, const Coordinates& c) {
   }
   const RecordZone z = ReadRecordZone(f, c, g.check);
   const LatLon ll = UTMXYToLatLon(g.x, g.y, z.zone, z.south);
-  g.lonDeg = RadToDeg(ll.lon);
+  g.lonDeg = WrittenLongitude(RadToDeg(ll.lon), g.x, g.y, z.zone);
   g.latDeg = RadToDeg(ll.lat);
   g.zone = z.zone;
   CheckUtmValues(g.check, g.x, g.y, z.zone, g.latDeg, g.lonDeg);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geodesy/geodesy.h"
+#include "textformat/number_text.h"
 
 namespace tarvola::convert {
 
@@ -46,17 +47,25 @@ GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFir
   return r;
 }
 
-void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg) {
+void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg, bool bandKnown) {
   using S = FindingSubject;
   if (!InUtmEastings(x)) {
     c.add(FindingKind::OutsideUtm, S::Easting, x);
   } else if (!InUtmNorthings(y)) {
     c.add(FindingKind::OutsideUtm, S::Northing, y);
-  } else if (!InUtmBand(latDeg)) {
+  } else if (!bandKnown && !InUtmBand(latDeg)) {
     c.add(FindingKind::OutsideUtm, S::ComputedLatitude, latDeg);
   } else if (!NearZoneMeridian(lonDeg, zone)) {
     c.add(FindingKind::OutsideUtm, S::ComputedLongitude, lonDeg);
   }
+}
+
+void CheckMgrsColumns(LineCheck& c, double latDeg, double lonDeg, double zone) {
+  if ((c.kinds & Bit(FindingKind::OutOfRange)) || !InUtmBand(latDeg)) return;
+  const geodesy::UTMXY u = geodesy::LatLonToUTMXY(geodesy::DegToRad(latDeg),
+                                                  geodesy::DegToRad(geodesy::LongitudeFromMeridian(lonDeg, zone)), zone);
+  const double e = textformat::RoundHalfEven(u.xxx, geodesy::FileGridDecimals);
+  if (!(e >= geodesy::MinEasting && e < geodesy::MaxEasting)) c.add(FindingKind::OutsideUtm, FindingSubject::MgrsReference, e);
 }
 
 bool IsGridZone(double zone) { return InUtmZones(zone) && zone == std::floor(zone); }

@@ -10,6 +10,7 @@
 #include "convert/read/field_read.h"
 #include "convert/model/findings.h"
 #include "geodesy/constants.h"
+#include "geodesy/geodesy.h"
 
 namespace tarvola::convert {
 
@@ -39,8 +40,18 @@ inline bool InUtmNorthings(double y) { return y >= geodesy::MinNorthing && y <= 
 // Beyond 9 degrees from the central meridian the series drifts by
 // centimetres: not a point of this zone. The meridian, -183 + 6 zone, is
 // exact in doubles.
+// Measured across 180 degrees where that is the short way.
 inline bool NearZoneMeridian(double lonDeg, double zone) {
-  return std::fabs(lonDeg - (-183.0 + zone * 6.0)) <= geodesy::MaxDegreesFromMeridian;
+  return std::fabs(geodesy::LongitudeFromMeridian(lonDeg, zone) - (-183.0 + zone * 6.0)) <=
+         geodesy::MaxDegreesFromMeridian;
+}
+// The longitude (degrees) a to-geo result writes: for a grid point of zones
+// 1 to 60, the meridian within -180 .. 180 (west of zone 1's edge, east of
+// zone 60's); anything else as the series gives it, with its findings.
+// IsGridZone: the zone is a whole number from 1 to 60.
+bool IsGridZone(double zone);
+inline double WrittenLongitude(double lonDeg, double x, double y, double zone) {
+  return InUtmEastings(x) && InUtmNorthings(y) && IsGridZone(zone) ? geodesy::WithinHalfCircle(lonDeg) : lonDeg;
 }
 // A grid point of the zone that converts to a place inside it.
 inline bool InZoneGrid(double x, double y, double zone, double latDeg, double lonDeg) {
@@ -97,9 +108,14 @@ GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFir
 
 // The grid checks of an easting x and northing y that converted to latDeg,
 // lonDeg in zone.
-void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg);
+// bandKnown: the latitude's band is known to fit (a point of an MGRS
+// reference, whose square's corner may lie a little beyond 80 S or 84 N).
+void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg,
+                    bool bandKnown = false);
+// With a zone forced on the points and MGRS references asked: the point's
+// easting (as written, to millimetres) lies in the MGRS squares' columns
+// (100 to 900 km), else the finding that leaves its reference empty.
+void CheckMgrsColumns(LineCheck& c, double latDeg, double lonDeg, double zone);
 
-// The zone is a whole number from 1 to 60.
-bool IsGridZone(double zone);
 
 }  // namespace tarvola::convert

@@ -44,6 +44,9 @@ const char* FailureText(const BatchFailure& f) {
       return TARVOLA_TR_NOOP("The earlier output %1 is read-only and was not replaced.");
     case BatchError::ColumnNotInHeader:
       return TARVOLA_TR_NOOP("The input file %1 has no field %6. Nothing was changed on the disk.");
+    case BatchError::FieldNamedTwice:
+      return TARVOLA_TR_NOOP("The options read two values from one field of %1: %6. Nothing was changed on the "
+                             "disk.");
     case BatchError::OutOfRangeRecord:
       return TARVOLA_TR_NOOP("The input file %1 has a record whose coordinates or zone are out of range on line %3, "
                              "and such records stop the conversion. Nothing was changed on the disk.");
@@ -113,8 +116,12 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
           return {true, TARVOLA_TR_NOOP("is not a zone from %4 to %5"), FirstZone, LastZone};
         case FindingSubject::LatitudeBand:
           return {false, TARVOLA_TR_NOOP("the point converts to latitude %3, outside the band of its zone %2")};
-        case FindingSubject::HemisphereField:
         case FindingSubject::MgrsReference:
+          // A forced zone's easting beyond the 100 km squares' columns.
+          return {false, TARVOLA_TR_NOOP("the point's easting, %3 m, lies beyond the MGRS squares (%4 to %5 m): its "
+                                         "MGRS field is left empty"),
+                  MinEasting, MaxEasting};
+        case FindingSubject::HemisphereField:
         case FindingSubject::Line:
           break;
       }

@@ -428,6 +428,9 @@ Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const I
                              .detail = "\"" + missing->name + "\"; its header's fields are " +
                                        HeaderFieldNames(header, line.fieldSyntax())});
   }
+  if (auto twice = FieldNamedTwice(line, true)) {
+    return Fail(BatchFailure{.kind = BatchError::FieldNamedTwice, .detail = std::move(*twice)});
+  }
   RunFormat r = RunFormatFor(line);
   r.header = [line](std::string_view h, bool rename) { return line.Header(h, rename); };
   if (f.badLines == BadLines::Stop) {

@@ -103,6 +103,7 @@ enum class BatchError {
   OutputReadOnly,   // the earlier output is read-only: the user keeps it so
   OutputNotRegular, // the output name holds a device, a FIFO or a folder: never replaced
   ColumnNotInHeader,// a coordinate field named by a name the header lacks (detail)
+  FieldNamedTwice,  // one field named for two coordinates, or a coordinate and its zone (detail)
   UnreadableRecord, // a record that cannot be read, with BadLines::Stop (line)
   OutOfRangeRecord, // a record whose coordinates or zone are out of range, with --out-of-range stop (line)
 };
@@ -116,7 +117,7 @@ struct BatchFailure {
   // An output streamed to a descriptor (OutputFailed, Cancelled): how many
   // bytes it had been given before the run stopped.
   std::optional<std::uint64_t> streamed = {};
-  std::string detail = {};  // ColumnNotInHeader: the name and the header's fields
+  std::string detail = {};  // ColumnNotInHeader: the name and the header's fields; FieldNamedTwice: which
 };
 
 struct BatchSummary {

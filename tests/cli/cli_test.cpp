@@ -229,7 +229,10 @@ TEST_P(CliPointGolden, PrintsWhatTheWindowShows) {
     EXPECT_EQ(ran.out, "");
     EXPECT_NE(ran.err.find(r.at("out2")), std::string::npos) << "names the argument: " << ran.err;
   } else {
-    EXPECT_EQ(ran.out, Utf8(JsonText(r.at("out2"))) + "," + Utf8(JsonText(r.at("out1"))) + "\n");
+    // The window's texts, without the blank a positive one starts with
+    // there: longitude,latitude, as the help says.
+    auto unpadded = [](std::string t) { return t.erase(0, std::min(t.find_first_not_of(' '), t.size())); };
+    EXPECT_EQ(ran.out, unpadded(Utf8(JsonText(r.at("out2")))) + "," + unpadded(Utf8(JsonText(r.at("out1")))) + "\n");
     EXPECT_TRUE(ran.status == 0 || ran.status == 3) << ran.err;
   }
 }
@@ -461,6 +464,22 @@ TEST(Cli, FileFormatSettings) {
        {{4, "not-dms"}}},
       {"several comment marks", {"to-utm", "--quotes", "--comment", "#", "--comment", "//"},
        "# a\r\n// b \"x\r\n105,0\r\n", "# a\r\n// b \"x\r\n48,500000,0,\r\n", {}},
+      // The edges of the grid (2027-01-05).
+      {"a forced zone measures across 180 degrees", {"to-utm", "--zone", "1"}, "179.5,45\r\n-179.5,45\r\n170,45\r\n",
+       "1,224146.271,4988911.838,\r\n1,302961.672,4985991.017,\r\n1,-524544.108,5065853.467,\r\n",
+       {{3, "outside-utm"}}},
+      {"a longitude west of zone 1 written within 180", {"to-geo", "--zone", "1"}, "224146.271,4988911.839\r\n",
+       ", 179.5, 45,\r\n", {}},
+      {"a forced zone's easting beyond the MGRS squares", {"to-utm", "--zone", "32", "--mgrs"}, "15,52\r\n9,52\r\n",
+       "32,,911720.563,5778053.301,\r\n32,32UNC0000061038,500000,5761038.212,\r\n", {{1, "outside-utm"}}, -1, 0,
+       {"in.csv:1: outside-utm: the point's easting, 911720.563 m, lies beyond the MGRS squares"}},
+      {"a sign against its hemisphere field", {"to-utm", "--lat", "1", "--lat-hemisphere-column", "2", "--lon", "3",
+                                               "--lon-hemisphere-column", "4"},
+       "-48.1173,N,11.5,E\r\n48.1173,N,-11.5,W\r\n+48.1173,S,11.5,E\r\n",
+       "32,5332360.793,N,686059.266,E\r\n29,5332360.793,N,313940.734,W\r\n32,4667639.207,S,686059.266,E\r\n",
+       {{1, "hemisphere-letter"}, {3, "hemisphere-letter"}}},
+      {"a number and a header name for one field fail the file", {"to-utm", "--header", "--lon", "2", "--lat", "lat"},
+       "lon,lat\r\n15.5,52.3\r\n", "", {}, 1, 0, {"--lon and --lat name one field (2)"}},
       // Southern points written without a hemisphere: said, not flagged.
       {"southern points the output does not record", {"to-utm", "--lead"}, "1,13.405,52.52\r\n2,151.2093,-33.8688\r\n",
        "33,1,391779.259,5820072.159,\r\n56,2,334368.634,6250948.346,\r\n", {}, 0, 0,
@@ -514,6 +533,12 @@ TEST(Cli, FileFormatUsageErrors) {
       {"to-utm", "--lead", "--lon", "1", "--lat", "2", "a.csv"},
       {"to-geo", "--zone", "33", "--north-first", "--easting", "1", "--northing", "2", "a.csv"},
       {"to-utm", "--lon", "0", "--lat", "1", "a.csv"},
+      {"to-utm", "--lon", "2", "--lat", "2", "a.csv"},          // one field, two coordinates
+      {"to-geo", "--zone", "33", "--easting", "2", "--northing", "2", "a.csv"},
+      {"to-utm", "--header", "--lon", "lat", "--lat", " LAT", "a.csv"},
+      {"to-geo", "--easting", "1", "--northing", "2", "--zone-column", "2", "a.csv"},
+      {"to-utm", "--lon", "1", "--lat", "2", "--lat-hemisphere-column", "1", "a.csv"},
+      {"to-utm", "--form", "dms-fields", "--lon", "1", "--lat", "3", "a.csv"},  // three fields each
       {"to-utm", "--decimal-comma", "a.csv"},                   // with the ',' delimiter
       {"to-utm", "--delimiter", "x", "a.csv"},
       {"to-utm", "--delimiter", "", "a.csv"},
@@ -554,14 +579,44 @@ TEST(Cli, FileFormatUsageErrors) {
   ran = RunCli(dir.path(), {"point", "to-utm", "--mgrs", "--convergence", "--scale", "13.405", "52.52"});
   EXPECT_EQ(ran.out, "33,391779.2593,5820072.1589,North,33UUU9177920072,-1.265859403,0.9997437587\n");
   ran = RunCli(dir.path(), {"point", "to-geo", "--zone", "33", "--scale", "391779.259", "5820072.159"});
-  EXPECT_EQ(ran.out, " 13.405, 52.52,0.9997437587\n");
+  EXPECT_EQ(ran.out, "13.405,52.52,0.9997437587\n");
   // A reference instead of easting, northing and zone: its corner, or its centre.
   ran = RunCli(dir.path(), {"point", "to-geo", "--mgrs", "33UUU9177920072"});
-  EXPECT_EQ(ran.out, " 13.4049962, 52.5199985\n");
+  EXPECT_EQ(ran.out, "13.4049962,52.5199985\n");
   ran = RunCli(dir.path(), {"point", "to-geo", "--mgrs", "33uuu 917 200", "--mgrs-centre"});
-  EXPECT_EQ(ran.out, " 13.4045762, 52.5197951\n");
+  EXPECT_EQ(ran.out, "13.4045762,52.5197951\n");
   ran = RunCli(dir.path(), {"point", "to-geo", "--mgrs", "33UIU"});
   EXPECT_EQ(ran.status, 1);
+  // MGRS at its edges (2027-01-05): what to-utm writes reads back, without a
+  // finding; polar references are said to be such; blanks only between parts.
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+    std::string says = "";
+  } edges[] = {
+      {{"point", "to-utm", "--mgrs", "--mgrs-digits", "2", "3", "-0.000000001"}, "31,500000,9999999.9999,South,31MEV0099\n", 0},
+      {{"point", "to-geo", "--mgrs", "31MEV0099"}, "3,-.0090473\n", 0},
+      {{"point", "to-geo", "--mgrs", "1CDM5001917306"}, "-179.5790557,-80.0000016\n", 0},
+      {{"point", "to-utm", "15", "52", "--zone", "32", "--mgrs"}, "32,911720.5635,5778053.3011,North,\n", 3,
+       "lies beyond the MGRS squares"},
+      {{"point", "to-utm", "--zone", "1", "179.5", "45", "--mgrs"}, "1,224146.271,4988911.8383,North,1TBK2414688911\n", 0},
+      {{"point", "to-geo", "--mgrs", "60TYQ7585388911"}, "-179.5000097,44.9999928\n", 0},
+      {{"point", "to-geo", "--mgrs", "BBZ1945517770"}, "", 1, "a polar (UPS) reference"},
+      {{"point", "to-geo", "--mgrs", "AYN4000000000"}, "", 1, "a polar (UPS) reference"},
+      {{"point", "to-geo", "--mgrs", "3 3UWT3409594523"}, "", 1, "is not an MGRS reference"},
+      {{"point", "to-geo", "--mgrs", "33U UU 91779 20072"}, "13.4049962,52.5199985\n", 0},
+      // Near the poles the factors hold (the scale tends to the central scale).
+      {{"point", "to-utm", "--scale", "--convergence", "13.405", "89.99999"},
+       "33,499999.9689,9997963.8268,North,-1.595000000,0.9996000000\n", 3},
+  };
+  for (const auto& e : edges) {
+    SCOPED_TRACE(e.args[1] + " " + e.args.back());
+    ran = RunCli(dir.path(), e.args);
+    EXPECT_EQ(ran.out, e.out);
+    EXPECT_EQ(ran.status, e.status) << ran.err;
+    EXPECT_NE(ran.err.find(e.says), std::string::npos) << ran.err;
+  }
 }
 
 TEST(Cli, ZonesAsSurveyorsUseThem) {
@@ -659,6 +714,15 @@ TEST(Cli, DetectTakesWhatIsGivenAsSet) {
        "zone;id;northing;easting\r\n33;1;5817855,241;391390,731\r\n;2;;\r\n33;3;5828831,863;398409,615\r\n;4;;\r\n"
        "33;6;5839818,321;405398,033\r\n33;7;5850814,594;412355,92\r\n33;8;5861820,658;419283,211\r\n",
        3, "in.csv:3: not-a-number: latitude \"NA\" is not a number"},
+      {"two zones stated refuse the file", {"to-geo"},
+       "# EPSG:32633\neasting,northing\n500000,5700000\n# EPSG:32632\n500000,5700000\n", "", 1,
+       "states two zones, \"# EPSG:32633\" (zone 33 north) and \"# EPSG:32632\" (zone 32 north)"},
+      {"a stated zone that UTM lacks is named", {"to-geo"}, "# UTM zone 61\neasting,northing\n500000,5700000\n", "", 2,
+       "(the file states \"# UTM zone 61\", which is no UTM zone)"},
+      {"an EPSG code with a digit glued on states nothing", {"to-geo"},
+       "# EPSG:326330\neasting,northing\n500000,5700000\n", "", 2, "--zone (or --zone-column) is required"},
+      {"an ETRS89 code, read as WGS84 and said so", {"to-geo"}, "# EPSG:25832\neasting,northing\n500000,5700000\n",
+       "# EPSG:25832\r\nlongitude,latitude\r\n9,51.4511822\r\n", 0},
       {"a given header kept beside an NMEA log", {"to-utm", "--header"},
        "log of 23 March\r\n$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n",

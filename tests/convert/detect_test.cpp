@@ -184,6 +184,11 @@ TEST(DetectFileFormat, SaysSoWhenAFileReadsTwoWays) {
   ASSERT_TRUE(d.best);
   ASSERT_TRUE(d.other);
   EXPECT_NE(OptionsLine(*d.best), OptionsLine(*d.other));
+  // One name over two fields: each by its number, never the name twice.
+  const Detection twice = DetectFileFormat("lat,lat\n15.5,52.3\n15.6,52.4\n", true, Direction::ToUtm);
+  ASSERT_TRUE(twice.best && twice.other);
+  EXPECT_EQ(OptionsLine(*twice.best), "to-utm --header --lon 1 --lat 2");
+  EXPECT_EQ(OptionsLine(*twice.other), "to-utm --header --lon 2 --lat 1");
   // An NMEA log with no position sentences: refused, never read as a table.
   const Detection nmea = DetectFileFormat(
       "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39*71\n",

@@ -253,6 +253,21 @@ def test_values_the_arrays_refuse_or_mark():
         tarvola.geo_to_utm(1.0, 1.0, zone=np.nan)
 
 
+def test_a_forced_zone_across_the_antimeridian():
+    # Against PROJ's values; back to the same meridian, within -180 .. 180.
+    one = tarvola.geo_to_utm(179.5, 45.0, zone=1)
+    sixty = tarvola.geo_to_utm(-179.5, 45.0, zone=60)
+    zone, easting, northing, south = (np.concatenate([np.ravel(a), np.ravel(b)]) for a, b in zip(one, sixty))
+    assert list(zone) == [1, 60]
+    assert np.allclose(easting, [224146.2710, 775853.7290], atol=1e-3)
+    assert np.allclose(northing, [4988911.8386, 4988911.8386], atol=1e-3)
+    assert not tarvola.check_utm(easting, northing, zone, south).any()
+    lon, lat = tarvola.utm_to_geo(easting, northing, zone, south)
+    assert np.allclose(lon, [179.5, -179.5], atol=1e-9) and np.allclose(lat, 45.0, atol=1e-9)
+    assert tarvola.to_mgrs(179.5, 45.0, zone=1) == ["1TBK2414688911"]
+    assert np.allclose(tarvola.from_mgrs(["60TYQ7585388911"])[0], -179.5000097, atol=1e-7)
+
+
 def test_pandas_nullable_columns_read_na_as_nan():
     pd = pytest.importorskip("pandas")
     frame = pd.DataFrame({"lon": pd.array([105.0, None], dtype="Float64"),
@@ -275,6 +290,10 @@ def test_pandas_nullable_columns_read_na_as_nan():
     (lambda: tarvola.convert_file("pts.csv\x00x", "to-utm"), ValueError, "null byte"),
     (lambda: tarvola.convert_bytes(b"x,y\n1,2\n", "to-utm", header=True, lon="Lon", lat="Lat"), RuntimeError,
      'The input file <bytes> has no field "Lon"; its header\'s fields are "x", "y".'),
+    # One field for two coordinates (2027-01-05).
+    (lambda: tarvola.convert_bytes(b"A,15.5,52.3\n", "to-utm", lon=2, lat=2), ValueError, "name one field"),
+    (lambda: tarvola.convert_bytes(b"lon,lat\n15.5,52.3\n", "to-utm", header=True, lon=2, lat="lat"), RuntimeError,
+     "name one field"),
 ])
 def test_options_and_names_as_the_command_line_takes_them(call, error, says):
     # (the order box under either name, in either direction, first)

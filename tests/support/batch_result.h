@@ -26,6 +26,7 @@ inline const char* ErrorName(BatchError kind) {
     case BatchError::OutputReadOnly: return "OutputReadOnly";
     case BatchError::OutputNotRegular: return "OutputNotRegular";
     case BatchError::ColumnNotInHeader: return "ColumnNotInHeader";
+    case BatchError::FieldNamedTwice: return "FieldNamedTwice";
     case BatchError::UnreadableRecord: return "UnreadableRecord";
     case BatchError::OutOfRangeRecord: return "OutOfRangeRecord";
   }
