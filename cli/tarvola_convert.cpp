@@ -209,7 +209,7 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
       if (settings.outputFd < 0) {
         outputPath = run.output ? *run.output : convert::DerivedOutputPath(name, toUtm ? "_UTM" : "_GEO");
       }
-      auto started = map::RunMapFile::Start(*run.map, stdinInput ? std::string() : name, outputPath);
+      auto started = map::RunMapFile::Start(*run.map, stdinInput ? std::string() : name, outputPath, stdinInput ? 0 : -1);
       if (!started) {
         std::fprintf(stderr, "tarvola-convert: %s\n", started.error().c_str());
         failed = true;
@@ -300,7 +300,8 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       std::fprintf(stderr, "tarvola-convert: --map takes one FILE\n");
       return kUsage;
     }
-    auto started = map::RunMapFile::Start(mapPath, files.front() == "-" ? std::string() : files.front());
+    auto started = map::RunMapFile::Start(mapPath, files.front() == "-" ? std::string() : files.front(), {},
+                                          files.front() == "-" ? 0 : -1);
     if (!started) {
       std::fprintf(stderr, "tarvola-convert: %s\n", started.error().c_str());
       return kFailed;
@@ -389,7 +390,8 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
       failed = true;
     }
   }
-  if (mapFile) {
+  // A detection that fails leaves an earlier map as it was.
+  if (mapFile && !failed) {
     if (const auto wrong = mapFile->Finish(exceptions)) {
       std::fprintf(stderr, "tarvola-convert: %s\n", wrong->c_str());
       return kFailed;

@@ -104,49 +104,64 @@ Coastline LoadCoastline(const std::string& path) {
     coast.missing = "no coastline data (" + path + ": " + nc.strerror(file.status()) + ")";
     return coast;
   }
-  int binMinutes = 0, perRow = 0, rows = 0;
-  std::vector<int> firstSegment, segmentInfo, firstPoint;
-  std::vector<std::int16_t> segmentsInBin;
-  // The offsets are unsigned 16-bit values stored as signed shorts.
-  std::vector<std::uint16_t> dx, dy;
+  CoastArrays a;
   const bool read =
-      file.Int("Bin_size_in_minutes", binMinutes) && file.Int("N_bins_in_360_longitude_range", perRow) &&
-      file.Int("N_bins_in_180_degree_latitude_range", rows) && file.Int("N_bins_in_file", coast.bins) &&
-      file.Int("N_segments_in_file", coast.segments) && file.Int("N_points_in_file", coast.points) &&
-      coast.bins == perRow * rows && binMinutes > 0 && coast.bins > 0 && coast.segments >= 0 && coast.points >= 0 &&
-      file.Values("Id_of_first_segment_in_a_bin", coast.bins, firstSegment) &&
-      file.Values("N_segments_in_a_bin", coast.bins, segmentsInBin) &&
-      file.Values("Embedded_npts_levels_exit_entry_for_a_segment", coast.segments, segmentInfo) &&
-      file.Values("Id_of_first_point_in_a_segment", coast.segments, firstPoint) &&
-      file.Values("Relative_longitude_from_SW_corner_of_bin", coast.points, dx) &&
-      file.Values("Relative_latitude_from_SW_corner_of_bin", coast.points, dy);
-  if (!read) {
+      file.Int("Bin_size_in_minutes", a.binMinutes) && file.Int("N_bins_in_360_longitude_range", a.perRow) &&
+      file.Int("N_bins_in_180_degree_latitude_range", a.rows) && file.Int("N_bins_in_file", a.bins) &&
+      file.Int("N_segments_in_file", a.segments) && file.Int("N_points_in_file", a.points) && a.bins > 0 &&
+      a.segments >= 0 && a.points >= 0 &&
+      file.Values("Id_of_first_segment_in_a_bin", static_cast<std::size_t>(a.bins), a.firstSegment) &&
+      file.Values("N_segments_in_a_bin", static_cast<std::size_t>(a.bins), a.segmentsInBin) &&
+      file.Values("Embedded_npts_levels_exit_entry_for_a_segment", static_cast<std::size_t>(a.segments), a.segmentInfo) &&
+      file.Values("Id_of_first_point_in_a_segment", static_cast<std::size_t>(a.segments), a.firstPoint) &&
+      file.Values("Relative_longitude_from_SW_corner_of_bin", static_cast<std::size_t>(a.points), a.dx) &&
+      file.Values("Relative_latitude_from_SW_corner_of_bin", static_cast<std::size_t>(a.points), a.dy);
+  if (!read || !CoastLines(a, coast)) {
     coast = Coastline{};
     coast.missing = "no coastline data (" + path + " is not a GSHHG bin file)";
     return coast;
   }
-  const double size = binMinutes / 60.0;
-  for (int bin = 0; bin < coast.bins; ++bin) {
+  return coast;
+}
+
+bool CoastLines(const CoastArrays& a, Coastline& coast) {
+  using I = std::int64_t;
+  const auto length = [](const auto& v) { return static_cast<I>(v.size()); };
+  // The declared counts, against each other and the arrays.
+  if (a.binMinutes <= 0 || a.binMinutes > 180 * 60 || a.perRow <= 0 || a.rows <= 0 || a.bins <= 0 ||
+      static_cast<I>(a.perRow) * a.rows != a.bins || length(a.firstSegment) != a.bins || length(a.segmentsInBin) != a.bins ||
+      a.segments < 0 || length(a.segmentInfo) != a.segments || length(a.firstPoint) != a.segments || a.points < 0 ||
+      length(a.dx) != a.points || length(a.dy) != a.points) {
+    return false;
+  }
+  coast.bins = a.bins;
+  coast.segments = a.segments;
+  coast.points = a.points;
+  const double size = a.binMinutes / 60.0;
+  for (I bin = 0; bin < a.bins; ++bin) {
+    const std::size_t b = static_cast<std::size_t>(bin);
     // Bins east of 180 degrees are shifted whole, so that none of their lines
     // jumps across the map.
-    double west = (bin % perRow) * size;
+    double west = static_cast<double>(bin % a.perRow) * size;
     if (west >= 180.0) west -= 360.0;
-    const double south = 90.0 - (bin / perRow + 1) * size;
-    const int n = static_cast<std::uint16_t>(segmentsInBin[bin]);
-    for (int s = firstSegment[bin]; s >= 0 && s < firstSegment[bin] + n && s < coast.segments; ++s) {
+    const double south = 90.0 - static_cast<double>(bin / a.perRow + 1) * size;
+    const I n = static_cast<std::uint16_t>(a.segmentsInBin[b]);
+    const I firstSegment = a.firstSegment[b];
+    for (I s = firstSegment; s >= 0 && s < firstSegment + n && s < a.segments; ++s) {
       // The point count sits above the segment's level, exit and entry bits.
-      const int count = static_cast<int>(static_cast<unsigned>(segmentInfo[s]) >> 9);
-      const int first = firstPoint[s];
-      if (first < 0 || count < 2 || first + count > coast.points) continue;
+      const I count = static_cast<I>(static_cast<std::uint32_t>(a.segmentInfo[static_cast<std::size_t>(s)]) >> 9);
+      const I first = a.firstPoint[static_cast<std::size_t>(s)];
+      if (first < 0 || count < 2 || first + count > a.points) continue;
       std::vector<LonLat> line;
-      line.reserve(count);
-      for (int k = first; k < first + count; ++k) {
-        line.push_back({west + dx[k] * size / 65535.0, south + dy[k] * size / 65535.0});
+      line.reserve(static_cast<std::size_t>(count));
+      for (I k = first; k < first + count; ++k) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        line.push_back({west + a.dx[at] * size / 65535.0, south + a.dy[at] * size / 65535.0});
       }
       coast.lines.push_back(std::move(line));
     }
   }
-  return coast;
+  return true;
 }
 
 }  // namespace tarvola::map

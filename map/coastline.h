@@ -6,6 +6,7 @@
 // 8741-8743, doi:10.1029/96JB00104.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,22 @@ struct Coastline {
   // What the file declares, for checks: bins, segments and points.
   int bins = 0, segments = 0, points = 0;
 };
+
+// The arrays of a binned GSHHG file, as read.
+struct CoastArrays {
+  int binMinutes = 0, perRow = 0, rows = 0;
+  int bins = 0, segments = 0, points = 0;
+  std::vector<int> firstSegment, segmentInfo, firstPoint;
+  std::vector<std::int16_t> segmentsInBin;
+  // The offsets are unsigned 16-bit values stored as signed shorts.
+  std::vector<std::uint16_t> dx, dy;
+};
+
+// The lines of the arrays into coast (and its counts). Every count and
+// offset is checked against the arrays' sizes first, in 64-bit arithmetic,
+// so that no file, however made, reads outside them: false (and nothing
+// added) when the counts do not fit together.
+bool CoastLines(const CoastArrays& a, Coastline& coast);
 
 // Reads the binned GSHHG file: 20-degree bins (a row of them per band of
 // latitude, rows from the north pole down), each holding segments whose

@@ -1,10 +1,13 @@
 #include "map/run_map.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "convert/run/cores.h"
 #include "convert/report/report_text.h"
 #include "convert/run/batch.h"
 
@@ -28,8 +31,15 @@ Drawing RunDrawing(const Coastline& coast, std::span<const MapPoint> points, boo
 }
 
 convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& path, const std::string& inputPath,
-                                                             const std::string& outputPath) {
+                                                             const std::string& outputPath, int inputFd) {
   if (path.empty()) return convert::Fail(std::string("--map needs a file name."));
+  // Standard input that is a file: the same file as the map's name (also
+  // through a link) would be replaced by the map.
+  struct stat in {}, named {};
+  if (inputFd >= 0 && ::fstat(inputFd, &in) == 0 && S_ISREG(in.st_mode) && ::stat(path.c_str(), &named) == 0 &&
+      in.st_dev == named.st_dev && in.st_ino == named.st_ino) {
+    return convert::Fail("The map file " + path + " is the run's input; give the map a name of its own.");
+  }
   if (!outputPath.empty()) {
     std::error_code e1, e2;
     if (std::filesystem::weakly_canonical(path, e1) == std::filesystem::weakly_canonical(outputPath, e2) && !e1 && !e2) {
@@ -66,7 +76,7 @@ convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& 
 
 void RunMapFile::Attach(convert::BatchSettings& settings, bool exceptions) {
   settings.points = points_.get();
-  threads_ = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+  threads_ = settings.threads ? settings.threads : convert::UsableCores();
   settings.converted = [this, exceptions] {
     prepared_ = std::async(std::launch::async, [this, exceptions] { return Write(exceptions); });
   };

@@ -26,8 +26,10 @@ class RunMapFile {
   // What is wrong, in a sentence, when path cannot be written, or when it
   // names the run's input (refused as an output is: also through a link) or
   // its output (each would replace the other). Empty names: not known.
+  // inputFd: the input when it is read from a descriptor (standard input),
+  // held to the same rule.
   static convert::Expected<RunMapFile, std::string> Start(const std::string& path, const std::string& inputPath = {},
-                                                          const std::string& outputPath = {});
+                                                          const std::string& outputPath = {}, int inputFd = -1);
 
   // The points to draw, for a caller that gathers them itself.
   std::vector<MapPoint>* points() { return points_.get(); }

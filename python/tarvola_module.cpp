@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/run/cores.h"
 #include "convert/run/batch.h"
 #include "convert/options/run_options.h"
 #include "convert/point/formatted_line.h"
@@ -104,7 +105,7 @@ class InterruptWatch {
 // Ctrl-C stopped it (then not every piece ran).
 template <typename Body>
 bool Parallel(std::size_t n, unsigned threads, Body body) {
-  if (threads == 0) threads = n >= (std::size_t{1} << 16) ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+  if (threads == 0) threads = n >= (std::size_t{1} << 16) ? convert::UsableCores() : 1;
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, n / 4096)));
   constexpr std::size_t kPiece = std::size_t{1} << 15;
   const InterruptWatch watch;

@@ -56,8 +56,11 @@ GeoFieldRead ReadGeoField(std::string_view field, Axis axis, bool dms) {
   }
   GeoFieldRead r;
   const bool ownAxis = axis == Axis::Latitude ? (letter == 'N' || letter == 'S') : (letter == 'E' || letter == 'W');
-  if (letter == 0 || !ownAxis) {
-    r.badLetter = letter != 0;
+  // A word without digits ("nan", "NA") is no number, whatever letter it
+  // ends with: not-a-number only.
+  const bool digits = t.find_first_of("0123456789") != std::string_view::npos;
+  if (letter == 0 || !ownAxis || !digits) {
+    r.badLetter = letter != 0 && digits;
     r.value = read(field);
     r.malformed = !wellFormed(t);
     return r;

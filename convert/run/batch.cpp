@@ -4,6 +4,7 @@
 // block pipeline into an output that replaces the derived name only when
 // everything has succeeded.
 #include "convert/run/batch.h"
+#include "convert/run/cores.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -256,7 +257,7 @@ unsigned ThreadsTheAddressSpaceHolds() {
 // pipe's size is not known: it may be large); fewer where the address space
 // is limited, since every thread reserves its own stack and allocator arena.
 unsigned ChooseThreads(const BatchSettings& settings, const InputFile& input, std::size_t blockSize) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = UsableCores();
   unsigned threads = settings.threads;
   if (threads == 0) threads = input.stream() || input.size() >= kParallelThreshold ? cores : 1;
   threads = std::min(threads, cores);

@@ -610,6 +610,9 @@ TEST(Cli, FileFormatUsageErrors) {
       {{"point", "to-utm", "--scale", "--convergence", "13.405", "89.99999"},
        "33,499999.9689,9997963.8268,North,-1.595000000,0.9996000000\n", 3},
   };
+  // A word without digits is no number, whatever letter it ends with.
+  ran = RunCli(dir.path(), {"point", "to-utm", "nan", "52"});
+  EXPECT_EQ(ran.err, "not-a-number: longitude \"nan\" is not a number; read as 0\n");
   for (const auto& e : edges) {
     SCOPED_TRACE(e.args[1] + " " + e.args.back());
     ran = RunCli(dir.path(), e.args);
@@ -989,4 +992,35 @@ TEST(Cli, MapOfARun) {
   const Ran detect = RunCli(dir.path(), {"detect", "named.csv", "--map", "detected.svg"});
   EXPECT_EQ(detect.status, 0) << detect.err;
   EXPECT_EQ(count(ReadFileBytes(dir / "detected.svg"), "h0"), 2u);
+  // The input read from standard input is still a file (2027-01-05), and a
+  // detection that fails leaves an earlier map as it was.
+  const Ran piped = RunCli(dir.path(), {"to-utm", "-", "--lead", "--map", "pts.csv", "-o", "out.csv"}, dir / "pts.csv");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_NE(piped.err.find("is the run's input"), std::string::npos) << piped.err;
+  EXPECT_EQ(ReadFileBytes(dir / "pts.csv"), input);
+  WriteFileBytes(dir / "two.csv", "10.5,20.25\r\n11.5,21.25\r\n");
+  for (const std::string failing : {"missing.csv", "two.csv", "grid.svg"}) {
+    WriteFileBytes(dir / "kept.svg", "keep");
+    EXPECT_EQ(RunCli(dir.path(), {"detect", failing, "--map", "kept.svg"}).status, 1) << failing;
+    EXPECT_EQ(ReadFileBytes(dir / "kept.svg"), "keep") << failing;
+  }
 }
+
+#ifdef TARVOLA_BENCH
+// Threads follow the cores the process may use (2027-01-05): a CPU set
+// narrower than the machine is what a run spreads over.
+TEST(Cli, ThreadsFollowTheCpuSet) {
+  if (std::system("taskset -c 0 true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no taskset here";
+  tarvola::testing::TempDir dir;
+  const std::string bench = Quote(TARVOLA_BENCH);
+  ASSERT_EQ(std::system(("cd " + Quote(dir.path()) + " && " + bench + " generate geo 200000 pts.csv").c_str()), 0);
+  for (const std::string cpus : {"0", "0,1"}) {
+    if (cpus == "0,1" && std::system("taskset -c 1 true > /dev/null 2>&1") != 0) continue;
+    const std::string cmd = "cd " + Quote(dir.path()) + " && taskset -c " + cpus + " " + bench +
+                            " convert geo-to-utm pts.csv > out.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string said = ReadFileBytes(dir / "out.txt");
+    EXPECT_NE(said.find(cpus == "0" ? " 1 threads" : " 2 threads"), std::string::npos) << cpus << ": " << said;
+  }
+}
+#endif

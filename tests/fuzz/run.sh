@@ -13,7 +13,7 @@ amount=${2:-1}
 # Runs of about 30-40 s each on the 15-core machine (the batch and formats targets write
 # files and starts threads for every input, twice, hence its far smaller
 # count and its 75 s).
-declare -A runs=([numbers]=1500000 [dms]=3000000 [split_record]=8000000 [batch]=35000 [formats]=12000)
+declare -A runs=([numbers]=1500000 [dms]=3000000 [split_record]=8000000 [batch]=35000 [formats]=12000 [coast]=400000)
 golden=${TARVOLA_GOLDEN_DIR:-$PWD/tests/golden}
 build=build-fuzz
 CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLA_FUZZ=ON \
@@ -30,7 +30,9 @@ fi
 # behind the option bytes its case uses.
 corpus=$build/corpus
 rm -rf "$corpus"
-mkdir -p "$corpus"/{numbers,dms,split_record,batch,formats}
+mkdir -p "$corpus"/{numbers,dms,split_record,batch,formats,coast}
+# A coastline's arrays: one bin of 20 degrees, one segment of two points.
+printf '\x60\x04\0\0\x01\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\0\0\x02\0\0\0\x01\x01\x02\0\0\0\0\0\x01\0\0\x04\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff' > "$corpus/coast/one-bin"
 i=0
 tail -n +2 "$golden/text.tsv" | while IFS=$'\t' read -r func text text2 num n sep _; do
   i=$((i + 1))
@@ -63,7 +65,7 @@ for f in "$golden"/formats/*.csv "$golden"/formats/*.txt; do
   { printf '\x2D\x14\x00\x07'; cat "$f"; } > "$corpus/formats/q-$(basename "$f")"
 done
 
-for target in numbers dms split_record batch formats; do
+for target in numbers dms split_record batch formats coast; do
   if [ "$mode" = seconds ]; then
     limit=(-max_total_time="$amount")
   else
