@@ -149,6 +149,9 @@ class Refeed {
 int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
   bool failed = false, flagged = false, usage = false;
   for (const std::string& name : given.files) {
+    // A signal held after an earlier file's rename: the files not yet
+    // started are left as they are.
+    if (support::StopSignal()) break;
     const bool stdinInput = name == "-";
     cli::FileRunOptions run = given;
     std::optional<Refeed> refeed;
@@ -222,7 +225,10 @@ int RunFiles(const cli::FileRunOptions& given, bool toUtm) {
     convert::BatchResult r = toUtm ? convert::ConvertFileGeoToUTM(inputPath, convert::GeoToUtmOptions(run), settings)
                                    : convert::ConvertFileUTMToGeo(inputPath, convert::UtmToGeoOptions(run), settings);
     progress.Clear();
-    if (const int sig = support::StopSignal()) support::EndBySignal(sig);
+    // Stopped before the output's rename: the earlier output is kept and the
+    // program ends by the signal. After it, the signal is held until the
+    // file's map and report are written, and the run ends as it went.
+    if (const int sig = support::StopSignal(); sig && !r) support::EndBySignal(sig);
     if (!r) {
       convert::BatchFailure f = r.error();
       if (f.path.empty()) f.path = settings.outputFd >= 0 ? "standard output" : name;
@@ -449,7 +455,7 @@ int main(int argc, char** argv) {
       "Unlike the window, every box starts cleared: give --header and --lead for a header line and point numbers.\n"
       "Numbers on the command line use '.' as the decimal point whatever the locale.\n"
       "Exit status: 0 all written, no finding; 3 all written, some lines need a look; 1 a file failed (the others\n"
-      "are still converted); 2 a usage error. SIGINT, SIGTERM and SIGHUP cancel the run, keeping the earlier output.",
+      "are still converted); 2 a usage error. SIGINT, SIGTERM and SIGHUP cancel the run, keeping the earlier output; one that comes once a file's output is in place lets that file finish (its map and report) and starts no further file.",
       "tarvola-convert"};
   app.set_version_flag("--version", std::string("tarvola-convert ") + TARVOLA_VERSION);
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");

@@ -380,6 +380,15 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     return failed(std::move(f));
   }
   if (settings.converted) settings.converted();
+  // The rename is the point of no return: a stop asked for during the last
+  // sync (the longest wait of a run) still keeps the earlier output.
+  if (!toStream && settings.stopRequested) {
+    if (auto synced = output.Sync(); !synced) return outputFailed(synced.error());
+    if (settings.stopRequested()) {
+      output.Discard();
+      return failed(BatchFailure{.kind = BatchError::Cancelled, .path = outputPath});
+    }
+  }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
   return BatchSummary{outputPath, records->records, records->threads, tally.counts(records->records + headLines, records->records, southern)};
 }

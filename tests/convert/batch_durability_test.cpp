@@ -4,6 +4,8 @@
 // is made durable.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -296,6 +298,29 @@ TEST_F(Durability, AFailingFileSyncIsAFailedRun) {
   const BatchResult r = RunGeo(input, s);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().systemError, EIO);
+  EXPECT_EQ(ReadFileBytes(output), kEarlier);
+  EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+// A stop asked for during the last sync, the longest wait of a run
+// (2027-01-05): the earlier output stays, nothing is left behind, the run
+// says it was cancelled.
+TEST_F(Durability, AStopDuringTheLastSyncKeepsTheEarlierOutput) {
+  static std::atomic<bool> stop{false};
+  class StoppingSync : public FileCalls {
+    int Sync(int fd) override {
+      stop = true;  // the signal comes while the disk is busy
+      return FileCalls::Sync(fd);
+    }
+  } calls;
+  const auto files = MakeDiskOutputFileSystem(calls);
+  WriteFileBytes(output, kEarlier);
+  BatchSettings s;
+  s.files = files.get();
+  s.stopRequested = [] { return stop.load(); };
+  const BatchResult r = RunGeo(input, s);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, BatchError::Cancelled);
   EXPECT_EQ(ReadFileBytes(output), kEarlier);
   EXPECT_EQ(dir.Names().size(), 2u);
 }
