@@ -11,9 +11,16 @@
 #include <vector>
 
 #include "convert/model/findings.h"
-#include "map/coastline.h"
+#include "coast/coastline.h"
 
 namespace tarvola::map {
+
+// The coastline is the core's (coast/): the map draws it.
+using coast::Coastline;
+using coast::LoadCoastline;
+using coast::LonLat;
+using coast::kCoastlinePath;
+
 
 // A point as a run read it (to-utm) or wrote it (to-geo).
 using MapPoint = convert::RunPoint;

@@ -15,21 +15,21 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries from dpkg-shlibdeps; the font the window falls back to is no
 # library, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Maps draw coastlines from gmt-gshhg-low, read with the netCDF library,
-# which is loaded only when a map is drawn (so shlibdeps cannot see it);
-# without either the map says so and draws none.
+# Maps draw coastlines from gmt-gshhg-low and detection asks it whether a
+# reading puts the points on land; both read it with the netCDF library,
+# which is loaded only when first needed (so shlibdeps cannot see it).
+# Without either everything works and says the coastline was not consulted.
 string(REGEX REPLACE "^libnetcdf\\.so\\.([0-9]+)$" "libnetcdf\\1" _netcdf_package "${TARVOLA_NETCDF_SONAME}")
-if(_netcdf_package STREQUAL TARVOLA_NETCDF_SONAME)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gmt-gshhg-low")
-else()
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gmt-gshhg-low, ${_netcdf_package}")
+set(_coast_depends "gmt-gshhg-low")
+if(NOT _netcdf_package STREQUAL TARVOLA_NETCDF_SONAME)
+  string(APPEND _coast_depends ", ${_netcdf_package}")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, ${_coast_depends}")
 if(TARVOLA_BUILD_PYTHON)
   # The Python module is built for this Python and uses numpy; Dask only for
   # tarvola.dask.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "fonts-liberation2, python3 (>= ${TARVOLA_PYTHON_VERSION}), python3 (<< ${TARVOLA_PYTHON_VERSION}.99), python3-numpy")
+      "fonts-liberation2, ${_coast_depends}, python3 (>= ${TARVOLA_PYTHON_VERSION}), python3 (<< ${TARVOLA_PYTHON_VERSION}.99), python3-numpy")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

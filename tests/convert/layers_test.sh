@@ -18,7 +18,7 @@ for job in "${!below[@]}"; do
   while IFS=: read -r file _ inc; do
     target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$inc")
     case $target in
-      geodesy/* | textformat/*) continue ;;
+      geodesy/* | textformat/* | coast/*) continue ;;
       convert/*/*) up=${target#convert/}; up=${up%%/*} ;;
       *) echo "$file includes $target, outside the core"; fail=1; continue ;;
     esac

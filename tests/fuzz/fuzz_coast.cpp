@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "map/coastline.h"
+#include "coast/coastline.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-using tarvola::map::CoastArrays;
-using tarvola::map::Coastline;
+using tarvola::coast::CoastArrays;
+using tarvola::coast::Coastline;
 
 // Reads the next value of type T from the input, 0 past its end.
 template <typename T>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a.dy.push_back(Take<std::uint16_t>(data, size));
   }
   Coastline coast;
-  if (!tarvola::map::CoastLines(a, coast)) {
+  if (!tarvola::coast::CoastLines(a, coast)) {
     Require(coast.lines.empty(), "lines from arrays that do not fit together");
     return 0;
   }

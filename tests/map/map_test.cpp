@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "map/coastline.h"
+#include "coast/coastline.h"
 #include "map/map.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "map/coastline.h"
+#include "coast/coastline.h"
 
 #include <dlfcn.h>
 #include <netcdf.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace tarvola::map {
+namespace tarvola::coast {
 namespace {
 
 // The netCDF library, loaded when a map first needs it: linked in, it and
@@ -23,6 +23,7 @@ struct NetCdf {
   decltype(&nc_inq_dimlen) inqDimlen = nullptr;
   decltype(&nc_get_var_int) getVarInt = nullptr;
   decltype(&nc_get_var_short) getVarShort = nullptr;
+  decltype(&nc_get_var_schar) getVarSchar = nullptr;
   bool loaded = false;
 
   static const NetCdf& Get() {
@@ -42,7 +43,8 @@ struct NetCdf {
     n.loaded = get(n.open, "nc_open") && get(n.close, "nc_close") && get(n.strerror, "nc_strerror") &&
                get(n.inqVarid, "nc_inq_varid") && get(n.inqVarndims, "nc_inq_varndims") &&
                get(n.inqVardimid, "nc_inq_vardimid") && get(n.inqDimlen, "nc_inq_dimlen") &&
-               get(n.getVarInt, "nc_get_var_int") && get(n.getVarShort, "nc_get_var_short");
+               get(n.getVarInt, "nc_get_var_int") && get(n.getVarShort, "nc_get_var_short") &&
+               get(n.getVarSchar, "nc_get_var_schar");
     return n;
   }
 };
@@ -77,7 +79,9 @@ class NcFile {
     }
     out.resize(count);
     if (count == 0) return true;
-    if constexpr (sizeof(T) == 2) {
+    if constexpr (sizeof(T) == 1) {
+      return nc_.getVarSchar(id_, var, reinterpret_cast<signed char*>(out.data())) == NC_NOERR;
+    } else if constexpr (sizeof(T) == 2) {
       return nc_.getVarShort(id_, var, reinterpret_cast<short*>(out.data())) == NC_NOERR;
     } else {
       return nc_.getVarInt(id_, var, out.data()) == NC_NOERR;
@@ -92,19 +96,17 @@ class NcFile {
 
 }  // namespace
 
-Coastline LoadCoastline(const std::string& path) {
-  Coastline coast;
+bool LoadCoastArrays(const std::string& path, CoastArrays& a, std::string& why) {
   const NetCdf& nc = NetCdf::Get();
   if (!nc.loaded) {
-    coast.missing = "no coastline data (the netCDF library " TARVOLA_NETCDF_SONAME " cannot be loaded)";
-    return coast;
+    why = "no coastline data (the netCDF library " TARVOLA_NETCDF_SONAME " cannot be loaded)";
+    return false;
   }
   const NcFile file(nc, path);
   if (file.status() != NC_NOERR) {
-    coast.missing = "no coastline data (" + path + ": " + nc.strerror(file.status()) + ")";
-    return coast;
+    why = "no coastline data (" + path + ": " + nc.strerror(file.status()) + ")";
+    return false;
   }
-  CoastArrays a;
   const bool read =
       file.Int("Bin_size_in_minutes", a.binMinutes) && file.Int("N_bins_in_360_longitude_range", a.perRow) &&
       file.Int("N_bins_in_180_degree_latitude_range", a.rows) && file.Int("N_bins_in_file", a.bins) &&
@@ -112,14 +114,27 @@ Coastline LoadCoastline(const std::string& path) {
       a.segments >= 0 && a.points >= 0 &&
       file.Values("Id_of_first_segment_in_a_bin", static_cast<std::size_t>(a.bins), a.firstSegment) &&
       file.Values("N_segments_in_a_bin", static_cast<std::size_t>(a.bins), a.segmentsInBin) &&
+      file.Values("Embedded_node_levels_in_a_bin", static_cast<std::size_t>(a.bins), a.nodeLevels) &&
       file.Values("Embedded_npts_levels_exit_entry_for_a_segment", static_cast<std::size_t>(a.segments), a.segmentInfo) &&
       file.Values("Id_of_first_point_in_a_segment", static_cast<std::size_t>(a.segments), a.firstPoint) &&
+      file.Values("Embedded_ANT_flag", static_cast<std::size_t>(a.segments), a.antarctic) &&
       file.Values("Relative_longitude_from_SW_corner_of_bin", static_cast<std::size_t>(a.points), a.dx) &&
       file.Values("Relative_latitude_from_SW_corner_of_bin", static_cast<std::size_t>(a.points), a.dy);
-  if (!read || !CoastLines(a, coast)) {
+  Coastline checked;
+  if (!read || !CoastLines(a, checked)) {
+    why = "no coastline data (" + path + " is not a GSHHG bin file)";
+    return false;
+  }
+  return true;
+}
+
+Coastline LoadCoastline(const std::string& path) {
+  Coastline coast;
+  CoastArrays a;
+  if (!LoadCoastArrays(path, a, coast.missing) || !CoastLines(a, coast)) {
+    const std::string why = coast.missing;
     coast = Coastline{};
-    coast.missing = "no coastline data (" + path + " is not a GSHHG bin file)";
-    return coast;
+    coast.missing = why;
   }
   return coast;
 }
@@ -131,7 +146,9 @@ bool CoastLines(const CoastArrays& a, Coastline& coast) {
   if (a.binMinutes <= 0 || a.binMinutes > 180 * 60 || a.perRow <= 0 || a.rows <= 0 || a.bins <= 0 ||
       static_cast<I>(a.perRow) * a.rows != a.bins || length(a.firstSegment) != a.bins || length(a.segmentsInBin) != a.bins ||
       a.segments < 0 || length(a.segmentInfo) != a.segments || length(a.firstPoint) != a.segments || a.points < 0 ||
-      length(a.dx) != a.points || length(a.dy) != a.points) {
+      length(a.dx) != a.points || length(a.dy) != a.points ||
+      (!a.nodeLevels.empty() && length(a.nodeLevels) != a.bins) ||
+      (!a.antarctic.empty() && length(a.antarctic) != a.segments)) {
     return false;
   }
   coast.bins = a.bins;
@@ -164,4 +181,4 @@ bool CoastLines(const CoastArrays& a, Coastline& coast) {
   return true;
 }
 
-}  // namespace tarvola::map
+}  // namespace tarvola::coast
