@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 #include "convert/detect/table.h"
 #include "textformat/angle_forms.h"
@@ -45,6 +46,61 @@ InputStart ReadInputStart(int fd, const std::function<bool()>& stopRequested) {
   return s;
 }
 
+namespace {
+
+// The reading with longitude and latitude the other way round (each with
+// its hemisphere field), its guess saying so.
+DetectedFormat Swapped(const DetectedFormat& g) {
+  DetectedFormat s = g;
+  std::swap(s.format.first, s.format.second);
+  std::swap(s.format.latHemisphereColumn, s.format.lonHemisphereColumn);
+  const auto field = [](const Column& c) { return c.number ? std::to_string(c.number) : "\"" + c.name + "\""; };
+  for (std::string& u : s.unsure) {
+    if (u.rfind("the coordinates are taken by their values", 0) == 0) {
+      u = "the coordinates are taken by their values: longitude in field " + field(s.format.first) +
+          ", latitude in field " + field(s.format.second);
+    }
+  }
+  return s;
+}
+
+// Where both orders of a geographic reading could be meant, the coastline
+// tells them apart: an order that puts the points at sea is set aside where
+// the other puts them on land. A header whose words name the order at sea
+// is the user's to settle: refused, saying both. False when refused.
+bool AskTheCoast(const Table& t, DetectedFormat& found, Detection& d) {
+  const FileFormat& f = found.format;
+  if (f.form == NumberForm::DmsFields || f.pairColumn.set() || t.fieldsGiven) return true;
+  const auto lon = t.indexOf(f.first), lat = t.indexOf(f.second);
+  if (!lon || !lat) return true;
+  const bool byValues = d.other.has_value();
+  const std::string lonName = t.header() && *lon < t.names.size() ? t.names[*lon] : "";
+  const std::string latName = t.header() && *lat < t.names.size() ? t.names[*lat] : "";
+  const bool named = !byValues && (LonName(lonName) || LatName(latName));
+  // X and Y say which is which only by habit: the coast decides.
+  const bool xy = named && XOrY(lonName) && XOrY(latName);
+  if (!byValues && !named) return true;
+  const DetectedFormat other = Swapped(found);
+  const Verdict here = Witness(t, found), there = Witness(t, other);
+  if (here.atSea() && there.onLand()) {
+    if (named && !xy) {
+      d.other.reset();
+      d.why = "the header names field " + std::to_string(*lon + 1) + " the longitude, which puts " + here.seaShare() +
+              " in the sea; the other order puts them on land: give --lon and --lat";
+      return false;
+    }
+    found = other;
+    found.unsure.push_back("the other order puts " + here.seaShare() + " in the sea");
+    d.other.reset();
+  } else if (byValues && here.onLand() && there.atSea()) {
+    found.unsure.push_back("the other order puts " + there.seaShare() + " in the sea");
+    d.other.reset();
+  }
+  return true;
+}
+
+}  // namespace
+
 Detection DetectFileFormat(std::string_view head, bool complete, std::optional<Direction> direction,
                            const DetectGiven& given) {
   if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
@@ -65,6 +121,7 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     d.why = !gridWhy.empty() ? gridWhy : "no two fields read as coordinates";
     return d;
   }
+  if (found->direction == Direction::ToUtm && !AskTheCoast(t, *found, d)) return d;
   // Records whose coordinates hold no number, or lie beyond the globe: the
   // run leaves their results empty rather than writing a point at 0, 0 or
   // a zone beyond 60, and says so.

@@ -202,8 +202,12 @@ std::optional<DetectedFormat> FindGeoFields(const Table& t, const DetectGiven& g
   std::vector<Pair> pairs;
   // A field named as a grid coordinate is none of these (X and Y may be either).
   auto gridNamed = [&](std::size_t c) { return !XOrY(names[c]) && (EastName(names[c]) || NorthName(names[c])); };
+  // Whole numbers (counts, codes, fare zones, years) are no coordinates by
+  // their values: at least half of a field's values have decimals, minutes
+  // or letters.
+  auto fractional = [&](std::size_t c) { return Fractions(data, c) * 2 >= data.size(); };
   for (std::size_t c = 0; c + 1 < width; ++c) {
-    if (gridNamed(c) || gridNamed(c + 1)) continue;
+    if (gridNamed(c) || gridNamed(c + 1) || !fractional(c) || !fractional(c + 1)) continue;
     for (const auto& [lo, la] : {std::pair{c, c + 1}, std::pair{c + 1, c}}) {
       const auto lonFits = FitAngles(data, lo, decimalComma), latFits = FitAngles(data, la, decimalComma);
       bool fits = false;

@@ -121,4 +121,16 @@ std::optional<DetectedFormat> FindGridFields(const Table& t, const DetectGiven& 
 // A field of MGRS references.
 std::optional<DetectedFormat> FindMgrsField(const Table& t, const DetectGiven& given);
 
+// --- witness.cpp: the coastline as a witness.
+// Where a reading puts the points it maps: at sea (more than 80 % in the sea
+// or on Antarctica's ice), on land (more than 80 % on land elsewhere), or
+// neither; nothing looked at without a coastline or a zone.
+struct Verdict {
+  std::size_t looked = 0, sea = 0, land = 0;
+  bool atSea() const;
+  bool onLand() const;
+  std::string seaShare() const;  // "1544 of 1544 points"
+};
+Verdict Witness(const Table& t, const DetectedFormat& reading);
+
 }  // namespace tarvola::convert::detection
