@@ -204,6 +204,9 @@ std::optional<Table> ReadTable(std::string_view head, bool complete, const Detec
   };
   std::size_t first = 0;
   while (first < best.rows.size() && !fitsCount(best.rows[first])) ++first;
+  // A line that states the coordinate system (a PROJ string, an EPSG code)
+  // is no header, however many fields it splits into.
+  while (first + 1 < best.rows.size() && StatesASystem(bestRecords[best.raw[first]])) ++first;
   // The engine counts every record before the header, comments too.
   f.format.skip = first > 0 && first < best.raw.size() ? best.raw[first] : 0;
   if (given.skip) {

@@ -88,11 +88,15 @@ bool DegreesOf(std::string_view key, bool (*axis)(std::string_view));
 struct Statement {
   int zone = 0;          // 0: the text states none
   bool south = false;
-  bool etrs89 = false;   // an ETRS89 code, read as WGS84
+  std::string otherDatum;  // "ETRS89" or "NAD83", read as WGS84 (and said so)
+  std::string refused;     // a system this program does not convert ("NAD27", "EPSG:3006", "+proj=tmerc")
   bool noZone = false;   // a statement of a zone that UTM does not have ("zone 61", "EPSG:32661")
   std::string text;      // the line, trimmed
 };
 Statement StatedZone(std::string_view text);
+// Whether a line states a coordinate system at all (a zone, one UTM lacks,
+// or another system): such a line is no header.
+bool StatesASystem(std::string_view text);
 // The zone a zone field's text starts with (one or two digits, 1 to 60, its
 // blanks trimmed), and what follows it in rest; 0 when it starts with none.
 int LeadingZone(std::string_view t, std::string_view* rest = nullptr);

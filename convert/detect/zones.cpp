@@ -39,30 +39,81 @@ Statement StatedZone(std::string_view text) {
     s.noZone = true;
     s.text = std::string(TrimFieldBlanks(text));
   };
-  // EPSG codes: WGS 84 / UTM (326zz north, 327zz south) and ETRS89 / UTM
-  // (258zz, zones 28 to 38), five digits with none glued after them.
+  auto refuse = [&s, &text](std::string system) {
+    s.refused = std::move(system);
+    s.text = std::string(TrimFieldBlanks(text));
+    return s;
+  };
+  auto word = [&t](std::string_view w) {
+    for (std::size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1)) {
+      const bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(t[at - 1]));
+      const std::size_t end = at + w.size();
+      const bool after = end >= t.size() || !std::isalnum(static_cast<unsigned char>(t[end]));
+      if (before && after) return true;
+    }
+    return false;
+  };
+  // Systems that are not WGS84 UTM nor read as it, by name.
+  for (const auto& [name, shown] : {std::pair{"nad27", "NAD27"}, std::pair{"nad 27", "NAD27"},
+                                    std::pair{"rt90", "RT90"}, std::pair{"sweref", "SWEREF 99"},
+                                    std::pair{"ed50", "ED50"}, std::pair{"gauss-kr", "Gauss-Krüger"},
+                                    std::pair{"gauss kr", "Gauss-Krüger"}}) {
+    if (t.find(name) != std::string::npos) return refuse(shown);
+  }
+  // PROJ strings token by token, in any order; other tokens are left alone.
+  if (t.find("+proj=") != std::string::npos) {
+    std::string proj, zone, datum, ellps;
+    bool south = false;
+    for (std::size_t at = t.find('+'); at != std::string::npos; at = t.find('+', at + 1)) {
+      std::size_t end = at + 1;
+      while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end])) && t[end] != '+' && t[end] != '"' &&
+             t[end] != ',' && t[end] != ';') {
+        ++end;
+      }
+      const std::string token = t.substr(at + 1, end - at - 1);
+      const std::size_t eq = token.find('=');
+      const std::string key = token.substr(0, eq), value = eq == std::string::npos ? "" : token.substr(eq + 1);
+      if (key == "proj") proj = value;
+      if (key == "zone") zone = value;
+      if (key == "datum") datum = value;
+      if (key == "ellps") ellps = value;
+      if (key == "south") south = true;
+    }
+    if (proj != "utm") return refuse("+proj=" + proj);
+    if (!datum.empty() && datum != "wgs84" && datum != "nad83" && datum != "etrs89") return refuse("+datum=" + datum);
+    if (datum.empty() && !ellps.empty() && ellps != "wgs84" && ellps != "grs80") return refuse("+ellps=" + ellps);
+    s.otherDatum = datum == "nad83" ? "NAD83" : datum == "etrs89" || (datum.empty() && ellps == "grs80") ? "ETRS89" : "";
+    const int z = zone.size() <= 2 && !zone.empty() && std::all_of(zone.begin(), zone.end(), ::isdigit) ? std::stoi(zone) : 0;
+    if (valid(z)) return stated(z, south);
+    none();
+    return s;
+  }
+  // EPSG codes anywhere in a line ("EPSG:32737", "epsg 32637",
+  // "urn:ogc:def:crs:EPSG::32637"), five digits with none glued after them:
+  // WGS 84 / UTM (326zz north, 327zz south), and ETRS89 (258zz, zones 28 to
+  // 38) and NAD83 (269zz, zones 1 to 23) read as it. A geographic code says
+  // nothing of a grid; any other is a system this program does not convert.
   for (std::size_t at = t.find("epsg"); at != std::string::npos; at = t.find("epsg", at + 1)) {
     std::size_t i = at + 4;
     while (i < t.size() && (t[i] == ':' || t[i] == ' ')) ++i;
-    if (digitsAt(i, 6) != 5) continue;
-    const int code = std::stoi(t.substr(i, 5));
-    if (code / 100 == 326 || code / 100 == 327) {
+    const std::size_t n = digitsAt(i, 6);
+    if (n == 0 || n > 5) continue;
+    const int code = std::stoi(t.substr(i, n));
+    if (n == 5 && (code / 100 == 326 || code / 100 == 327)) {
       if (valid(code % 100)) return stated(code % 100, code / 100 == 327);
       none();
-    } else if (code >= 25828 && code <= 25838) {
-      s.etrs89 = true;
+    } else if (n == 5 && code >= 25828 && code <= 25838) {
+      s.otherDatum = "ETRS89";
       return stated(code % 100, false);
+    } else if (n == 5 && code >= 26901 && code <= 26923) {
+      s.otherDatum = "NAD83";
+      return stated(code % 100, false);
+    } else if (code != 4326 && code != 4258 && code != 4269) {
+      return refuse("EPSG:" + std::to_string(code));
     }
   }
-  if (t.find("+proj=utm") != std::string::npos) {
-    const std::size_t at = t.find("+zone=");
-    if (at != std::string::npos) {
-      const std::size_t n = digitsAt(at + 6, 3);
-      const int z = n <= 2 ? zoneOf(at + 6, n) : 0;
-      if (valid(z)) return stated(z, t.find("+south") != std::string::npos);
-      none();
-    }
-  }
+  if (word("etrs89") || word("etrs 89")) s.otherDatum = "ETRS89";
+  if (word("nad83") || word("nad 83")) s.otherDatum = "NAD83";
   for (const std::string_view word : {"utm", "zone"}) {
     for (std::size_t at = t.find(word); at != std::string::npos; at = t.find(word, at + 1)) {
       std::size_t i = at + word.size();
@@ -88,6 +139,11 @@ Statement StatedZone(std::string_view text) {
   return Statement{};
 }
 
+bool StatesASystem(std::string_view text) {
+  const Statement s = StatedZone(text);
+  return s.zone || s.noZone || !s.refused.empty();
+}
+
 int LeadingZone(std::string_view t, std::string_view* rest) {
   t = TrimFieldBlanks(t);
   std::size_t digits = 0;
@@ -103,53 +159,111 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
   const std::size_t width = table.width, enough = table.enough;
   const bool decimalComma = table.decimalComma();
   const std::vector<std::string>& names = table.names;
-  // A zone column by its name, else by its values (whole zones 1 to 60, a
-  // hemisphere or band letter after them), as Tarvola's own output has it.
-  auto zoneValue = [](std::string_view t) {
-    std::string_view rest;
-    const int z = LeadingZone(t, &rest);
-    if (rest.size() > 1 || (rest.size() == 1 && !std::isalpha(static_cast<unsigned char>(rest[0])))) return 0;
-    return z;
-  };
-  std::optional<std::size_t> zoneByName = table.findName(ZoneName);
-  if (!zoneByName && !g.statedZone) {
-    for (std::size_t c = 0; c < width && !zoneByName; ++c) {
-      // A named field that is not called a zone is none; nor is a running
-      // number, nor zones far apart (a point number would pass otherwise).
-      if (c == east || c == north || (table.header() && !names[c].empty())) continue;
-      std::size_t n = 0, hemispheres = 0;
-      int lowest = 99, highest = 0, previous = 0;
-      bool running = data.size() > 1;
-      std::set<int> distinct;
-      for (const Row& r : data) {
-        const int z = c < r.size() ? zoneValue(r[c]) : 0;
-        n += z != 0;
-        lowest = std::min(lowest, z);
-        highest = std::max(highest, z);
-        running = running && (previous == 0 || z == previous + 1);
-        previous = z;
-        distinct.insert(z);
-        const std::string_view next = c + 1 < r.size() ? TrimFieldBlanks(r[c + 1]) : std::string_view();
-        hemispheres += next == "N" || next == "S";
+  // The zone the file states, in the lines before the records or in its
+  // comments: first, since it wins over a column known by its values alone.
+  // Two that differ leave the file's zone untold; one that names no UTM zone
+  // is said where the zone is asked for; a system not converted is refused.
+  std::optional<Statement> stated;
+  const std::size_t dataStart = table.dataStart();
+  for (std::size_t k = 0; k < table.records.size(); ++k) {
+    if (k >= dataStart && !IsCommentRecord(table.records[k], table.base.format.comment)) continue;
+    const Statement st = StatedZone(table.records[k]);
+    if (!st.refused.empty()) {
+      why = "the file states \"" + st.text + "\" (" + st.refused +
+            "), a system this program does not convert: it converts WGS84 UTM";
+      return false;
+    }
+    if (st.noZone && g.statedNoZone.empty()) g.statedNoZone = st.text;
+    if (!st.zone) continue;
+    if (!stated) {
+      stated = st;
+    } else if (st.zone != stated->zone || st.south != stated->south) {
+      auto said = [](const Statement& x) {
+        return "\"" + x.text + "\" (zone " + std::to_string(x.zone) + (x.south ? " south" : " north") + ")";
+      };
+      why = "the file states two zones, " + said(*stated) + " and " + said(st) +
+            ": give --zone for one part of it, or a zone column";
+      return false;
+    }
+  }
+  auto zonesOf = [&](std::size_t c) {
+    std::set<int> zones;
+    for (const Row& r : data) {
+      if (c < r.size()) {
+        if (const int z = LeadingZone(r[c])) zones.insert(z);
       }
-      // Zones repeat where point numbers do not; an N/S field after them
-      // (to-utm --hemisphere) or zones side by side say so too.
-      const bool repeats = distinct.size() * 4 <= data.size() || distinct.size() <= 1;
-      const bool zoneLike = hemispheres == data.size() || highest - lowest <= 2 || repeats;
-      if (n == data.size() && n >= enough && !running && zoneLike) {
-        zoneByName = c;
-        g.unsure.push_back("the zones are taken from field " + std::to_string(c + 1) + " by their values");
+    }
+    return zones;
+  };
+  // A zone column: one a header word calls the zone; else one whose values
+  // are written as zones with a band or hemisphere letter ("17N", "33U",
+  // "32 U"); else, where the file states no zone, whole zones 1 to 60 (one,
+  // or several within 3 neighbouring zones) that put the converted points
+  // on land.
+  auto every = [&](std::size_t c, auto&& test) {
+    std::size_t n = 0;
+    for (const Row& r : data) n += c < r.size() && test(std::string_view(r[c]));
+    return n == data.size() && n >= enough;
+  };
+  auto free = [&](std::size_t c) { return c != east && c != north && !(table.header() && !names[c].empty()); };
+  std::optional<std::size_t> zone = table.findName(ZoneName);
+  bool byValues = false;
+  for (std::size_t c = 0; c < width && !zone; ++c) {
+    const bool lettered = every(c, [](std::string_view v) {
+      std::string_view rest;
+      return LeadingZone(v, &rest) != 0 && rest.size() == 1 &&
+             std::string_view("CDEFGHJKLMNPQRSTUVWX").find(AsciiUpper(rest[0])) != std::string_view::npos;
+    });
+    // Whole zones with a field of hemispheres after them (to-utm --hemisphere).
+    const bool hemispheres = c + 1 < width && every(c, [](std::string_view v) {
+      std::string_view rest;
+      return LeadingZone(v, &rest) != 0 && rest.empty();
+    }) && LetterFields(data, c + 1, "NS") == data.size();
+    if (free(c) && (lettered || hemispheres)) {
+      zone = c;
+      byValues = true;
+    }
+  }
+  if (!zone && !stated) {
+    for (std::size_t c = 0; c < width && !zone; ++c) {
+      if (!free(c)) continue;
+      const bool whole = every(c, [](std::string_view v) {
+        std::string_view rest;
+        return LeadingZone(v, &rest) != 0 && rest.empty();
+      });
+      if (!whole) continue;
+      const std::set<int> zones = zonesOf(c);
+      if (*zones.rbegin() - *zones.begin() > 2) continue;
+      DetectedFormat candidate = g;
+      candidate.format.zoneColumn = table.columnOf(c);
+      if (Witness(table, candidate).onLand()) {
+        zone = c;
+        byValues = true;
       }
     }
   }
-  if (const auto zone = zoneByName) {
-    g.format.zoneColumn = table.columnOf(*zone);
-    std::set<int> zones;
-    for (const Row& r : data) {
-      if (*zone >= r.size()) continue;
-      if (const int z = LeadingZone(r[*zone])) zones.insert(z);
+  if (zone) {
+    const std::set<int> zones = zonesOf(*zone);
+    if (stated && (zones.size() != 1 || *zones.begin() != stated->zone)) {
+      why = "the file states \"" + stated->text + "\" (zone " + std::to_string(stated->zone) + ") and field " +
+            std::to_string(*zone + 1) + " holds zone" + (zones.size() == 1 ? " " : "s ") +
+            (zones.empty() ? std::string("none") : std::to_string(*zones.begin())) +
+            (zones.size() > 1 ? "-" + std::to_string(*zones.rbegin()) : "") +
+            ": give --zone-column or --zone";
+      return false;
     }
+    stated.reset();  // the column says it record by record
+    g.format.zoneColumn = table.columnOf(*zone);
     g.zones.assign(zones.begin(), zones.end());
+    if (byValues) g.unsure.push_back("the zones are taken from field " + std::to_string(*zone + 1) + " by their values");
+  }
+  if (stated) {
+    g.statedZone = stated->zone;
+    g.statedSouth = stated->south;
+    if (!stated->otherDatum.empty()) {
+      g.unsure.push_back("\"" + stated->text + "\" is " + stated->otherDatum + ", read as WGS84 UTM " +
+                         std::to_string(stated->zone) + (stated->south ? "S" : "N") + ": they differ by 1-2 m");
+    }
   }
   std::optional<std::size_t> hemi = table.findName(HemisphereName);
   if (!hemi && g.format.zoneColumn.set()) {
@@ -165,9 +279,8 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
   if (g.format.zoneColumn.set() && !hemi) {
     bool lettered = false, beyondNorth = false;
     for (const Row& r : data) {
-      const std::size_t zc = g.format.zoneColumn.number ? g.format.zoneColumn.number - 1 : *zoneByName;
-      if (zc < r.size()) {
-        const std::string_view t = TrimFieldBlanks(r[zc]);
+      if (*zone < r.size()) {
+        const std::string_view t = TrimFieldBlanks(r[*zone]);
         lettered = lettered || (!t.empty() && std::isalpha(static_cast<unsigned char>(t.back())));
       }
       if (north < r.size()) {
@@ -182,36 +295,6 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
       return false;
     }
     if (!lettered) g.unsure.push_back("the points are taken as northern: nothing in the file says which are southern");
-  }
-  // No zone column: a zone the lines before the records, or the comments,
-  // state. Two that differ leave the file's zone untold; one that names no
-  // UTM zone is said where the zone is asked for.
-  if (!g.format.zoneColumn.set()) {
-    const std::size_t dataStart = table.dataStart();
-    std::optional<Statement> first;
-    for (std::size_t k = 0; k < table.records.size(); ++k) {
-      if (k >= dataStart && !IsCommentRecord(table.records[k], table.base.format.comment)) continue;
-      const Statement st = StatedZone(table.records[k]);
-      if (st.noZone && g.statedNoZone.empty()) g.statedNoZone = st.text;
-      if (!st.zone) continue;
-      if (!first) {
-        first = st;
-      } else if (st.zone != first->zone || st.south != first->south) {
-        auto said = [](const Statement& x) {
-          return "\"" + x.text + "\" (zone " + std::to_string(x.zone) + (x.south ? " south" : " north") + ")";
-        };
-        why = "the file states two zones, " + said(*first) + " and " + said(st) +
-              ": give --zone for one part of it, or a zone column";
-        return false;
-      }
-    }
-    if (first) {
-      g.statedZone = first->zone;
-      g.statedSouth = first->south;
-      if (first->etrs89) {
-        g.unsure.push_back("\"" + first->text + "\" is ETRS89, read as WGS84 (they differ by well under a metre)");
-      }
-    }
   }
   return true;
 }
