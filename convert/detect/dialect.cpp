@@ -262,7 +262,7 @@ std::optional<Table> ReadTable(std::string_view head, bool complete, const Detec
   t.enough = std::max<std::size_t>(1, (t.data.size() * 6 + 9) / 10);
   t.names.assign(width, std::string());
   if (f.header) {
-    for (std::size_t c = 0; c < width && c < rows[0].size(); ++c) t.names[c] = NameKey(rows[0][c]);
+    for (std::size_t c = 0; c < width && c < rows[0].size(); ++c) t.names[c] = rows[0][c];
   }
   // Fields the user gave: by number, or by a header name as a run resolves it.
   auto givenField = [&](const Column& c) -> std::optional<std::size_t> {

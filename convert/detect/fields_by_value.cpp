@@ -289,13 +289,29 @@ std::optional<DetectedFormat> FindGridFields(const Table& t, const DetectGiven& 
   DetectedFormat g = t.base;
   g.direction = Direction::ToGeo;
   if (given.form) g.format.form = *given.form;
-  auto east = t.findName(EastName), north = t.findName(NorthName);
+  auto fitsEast = [&](std::size_t c) { return GridFit(data, c, decimalComma, geodesy::MinEasting, geodesy::MaxEasting) >= enough; };
+  auto fitsNorth = [&](std::size_t c) {
+    return GridFit(data, c, decimalComma, geodesy::MinNorthing, geodesy::MaxNorthing) >= enough;
+  };
+  std::optional<std::size_t> east = t.findName(EastName), north = t.findName(NorthName);
   if (t.fieldsGiven) {
     east = t.givenFirst;
     north = t.givenSecond;
+  } else if (!(east && north && fitsEast(*east) && fitsNorth(*north))) {
+    // Two pairs of grid words (X, Y beside N, E): the pair whose values fit
+    // the UTM grid; the other is copied.
+    for (std::size_t e = 0; e < width && !(east && north && fitsEast(*east) && fitsNorth(*north)); ++e) {
+      if (!EastName(names[e]) || !fitsEast(e)) continue;
+      for (std::size_t n = 0; n < width; ++n) {
+        if (n != e && NorthName(names[n]) && fitsNorth(n) && XOrY(names[e]) == XOrY(names[n])) {
+          east = e;
+          north = n;
+          break;
+        }
+      }
+    }
   }
-  const bool named = east && north && GridFit(data, *east, decimalComma, geodesy::MinEasting, geodesy::MaxEasting) >= enough &&
-                     GridFit(data, *north, decimalComma, geodesy::MinNorthing, geodesy::MaxNorthing) >= enough;
+  const bool named = east && north && fitsEast(*east) && fitsNorth(*north);
   if (!named && !t.fieldsGiven) {
     east.reset();
     north.reset();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "convert/detect/table.h"
 #include "textformat/number_text.h"
@@ -65,28 +67,105 @@ std::string NameKey(std::string_view name) {
   return out;
 }
 
-bool LonName(std::string_view k) {
-  return NamedAs(k, {"lon", "long", "longitude", "lng", "laenge", "l\xC3\xA4nge", "l\xE4nge", "laengengrad",
-                     "l\xC3\xA4ngengrad", "l\xE4ngengrad", "longitud", "longitudine", "\xCE\xBB", "x"});
+namespace {
+
+// The word lists, one a kind of field.
+const std::initializer_list<std::string_view> kLonWords = {
+    "lon", "long", "longitude", "lng", "laenge", "l\xC3\xA4nge", "l\xE4nge", "laengengrad", "l\xC3\xA4ngengrad",
+    "l\xE4ngengrad", "longitud", "longitudine", "\xCE\xBB"};
+const std::initializer_list<std::string_view> kLatWords = {
+    "lat", "latitude", "breite", "breitengrad", "latitud", "latitudine", "\xCF\x86"};
+const std::initializer_list<std::string_view> kEastWords = {
+    "east", "easting", "ostwert", "rechtswert", "este", "est", "xutm", "utmx"};
+const std::initializer_list<std::string_view> kNorthWords = {
+    "north", "northing", "nordwert", "hochwert", "norte", "nord", "yutm", "utmy"};
+const std::initializer_list<std::string_view> kZoneWords = {"zone", "utmzone", "zona", "huso", "fuseau"};
+const std::initializer_list<std::string_view> kLetterWords = {"letter", "band", "hemisphere", "hemi", "ns"};
+const std::initializer_list<std::string_view> kHemisphereWords = {"hemisphere", "hemi", "ns", "hemisferio"};
+
+enum class Kind { None, Lon, Lat, East, North, X, Y, Zone, ZoneLetter, Hemisphere };
+
+// A header field's words: split at '_', '-', '.', '/', ':', blanks,
+// brackets and where a lower-case letter meets an upper-case one
+// ("UTM_Zone_Number", "latitude(deg)", "PosLatitude"), in lower case.
+std::vector<std::string> Words(std::string_view name) {
+  std::vector<std::string> words;
+  std::string w;
+  auto flush = [&] {
+    if (!w.empty()) words.push_back(Lower(w));
+    w.clear();
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (std::string_view("_-./: \t\"()[]{},;").find(c) != std::string_view::npos) {
+      flush();
+      continue;
+    }
+    if (i > 0 && c >= 'A' && c <= 'Z' && name[i - 1] >= 'a' && name[i - 1] <= 'z') flush();
+    w.push_back(c);
+  }
+  flush();
+  return words;
 }
-bool LatName(std::string_view k) {
-  return NamedAs(k, {"lat", "latitude", "breite", "breitengrad", "latitud", "latitudine", "\xCF\x86", "y"});
+
+// What a header name says, by its words: a coordinate word beats a
+// one-letter word ("LAT (N)" is a latitude); a zone word beside a letter,
+// band or hemisphere word is the zone's letter field ("UTM_Zone_Letter");
+// else as the whole name reads with an export's prefix or suffix off
+// ("WGS84_LAT", "LATDEC", "geoLaenge").
+Kind KindOf(std::string_view name) {
+  const std::vector<std::string> words = Words(name);
+  auto any = [&words](std::initializer_list<std::string_view> list) {
+    return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return In(w, list); });
+  };
+  const bool zone = any(kZoneWords) || (words.size() >= 2 && std::adjacent_find(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+                                                                return a == "utm" && b == "zone";
+                                                              }) != words.end());
+  if (zone) return any(kLetterWords) ? Kind::ZoneLetter : Kind::Zone;
+  const int kinds = any(kLonWords) + any(kLatWords) + any(kEastWords) + any(kNorthWords);
+  if (kinds == 1) {
+    return any(kLonWords) ? Kind::Lon : any(kLatWords) ? Kind::Lat : any(kEastWords) ? Kind::East : Kind::North;
+  }
+  if (kinds == 0 && any(kHemisphereWords)) return Kind::Hemisphere;
+  if (kinds == 0) {
+    // One-letter words: x, y, e, n.
+    const int letters = any({"x"}) + any({"y"}) + any({"e"}) + any({"n"});
+    if (letters == 1) return any({"x"}) ? Kind::X : any({"y"}) ? Kind::Y : any({"e"}) ? Kind::East : Kind::North;
+  }
+  // The whole name, with an export's prefix or suffix off.
+  const std::string key = NameKey(name);
+  if (NamedAs(key, {"x"})) return Kind::X;
+  if (NamedAs(key, {"y"})) return Kind::Y;
+  if (NamedAs(key, kZoneWords)) return Kind::Zone;
+  if (NamedAs(key, kLonWords)) return Kind::Lon;
+  if (NamedAs(key, kLatWords)) return Kind::Lat;
+  if (NamedAs(key, {"e"}) || NamedAs(key, kEastWords)) return Kind::East;
+  if (NamedAs(key, {"n"}) || NamedAs(key, kNorthWords)) return Kind::North;
+  if (NamedAs(key, kHemisphereWords)) return Kind::Hemisphere;
+  return Kind::None;
 }
-bool EastName(std::string_view k) {
-  return NamedAs(k, {"e", "east", "easting", "x", "ostwert", "rechtswert", "este", "est", "xutm", "utmx"});
+
+}  // namespace
+
+bool LonName(std::string_view k) { const Kind x = KindOf(k); return x == Kind::Lon || x == Kind::X; }
+bool LatName(std::string_view k) { const Kind x = KindOf(k); return x == Kind::Lat || x == Kind::Y; }
+bool EastName(std::string_view k) { const Kind x = KindOf(k); return x == Kind::East || x == Kind::X; }
+bool NorthName(std::string_view k) { const Kind x = KindOf(k); return x == Kind::North || x == Kind::Y; }
+bool ZoneName(std::string_view k) { return KindOf(k) == Kind::Zone; }
+bool HemisphereName(std::string_view k) {
+  const Kind x = KindOf(k);
+  return x == Kind::Hemisphere || x == Kind::ZoneLetter;
 }
-bool NorthName(std::string_view k) {
-  return NamedAs(k, {"n", "north", "northing", "y", "nordwert", "hochwert", "norte", "nord", "yutm", "utmy"});
-}
-bool ZoneName(std::string_view k) { return NamedAs(k, {"zone", "utmzone", "zona", "huso", "fuseau"}); }
-bool HemisphereName(std::string_view k) { return NamedAs(k, {"hemisphere", "hemi", "ns", "hemisferio"}); }
 // X and Y say which is which, but not that a file is geographic or a grid.
-bool XOrY(std::string_view k) { return NamedAs(k, {"x", "y"}); }
-bool MgrsName(std::string_view k) {
+bool XOrY(std::string_view k) { const Kind x = KindOf(k); return x == Kind::X || x == Kind::Y; }
+bool MgrsName(std::string_view name) {
+  const std::string k = NameKey(name);
   return k == "mgrs" || k == "utmref" || k == "gridref" || k == "grid_ref" || k == "mgrs_ref";
 }
 
-bool DegreesOf(std::string_view k, bool (*axis)(std::string_view)) {
+bool DegreesOf(std::string_view name, bool (*axis)(std::string_view)) {
+  const std::string key = NameKey(name);
+  const std::string_view k = key;
   for (std::string_view suffix : {"_deg", "deg", "_d", "d"}) {
     if (k.size() > suffix.size() && k.substr(k.size() - suffix.size()) == suffix &&
         axis(k.substr(0, k.size() - suffix.size()))) {

@@ -266,6 +266,14 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
     }
   }
   std::optional<std::size_t> hemi = table.findName(HemisphereName);
+  // A zone's letter field of band letters says no hemisphere that a run
+  // reads (band S is northern): only one of N and S (or the words) is one.
+  if (hemi && !every(*hemi, [](std::string_view v) {
+        const std::string w = Lower(TrimFieldBlanks(v));
+        return w == "n" || w == "s" || w == "north" || w == "south";
+      })) {
+    hemi.reset();
+  }
   if (!hemi && g.format.zoneColumn.set()) {
     // A field of N and S only, as to-utm --hemisphere writes it.
     for (std::size_t c = 0; c < width && !hemi; ++c) {
