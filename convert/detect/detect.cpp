@@ -188,6 +188,14 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   if (d.other) dropHeaderThatIsData(*d.other);
   propose(*found);
   if (d.other) propose(*d.other);
+  // Records past the start that hold no coordinates (or none on the globe,
+  // or no zone) are not made into points either: their results stay empty
+  // unless the user says otherwise.
+  for (DetectedFormat* g : {&*found, d.other ? &*d.other : nullptr}) {
+    if (!g) continue;
+    g->format.badLines = BadLines::Empty;
+    g->format.outOfRange = BadLines::Empty;
+  }
   d.best = found;
   return d;
 }

@@ -42,8 +42,9 @@ std::optional<Detection> DetectNmea(const std::vector<std::string_view>& lines, 
     g.format.latHemisphereColumn.number = lat + 1;
     g.format.first.number = lat + 2;
     g.format.lonHemisphereColumn.number = lat + 3;
-    // Sentences without a fix have empty positions.
+    // Sentences without a fix have empty positions; none is made a point.
     g.format.badLines = BadLines::Empty;
+    g.format.outOfRange = BadLines::Empty;
     std::string marks;
     for (const std::string& t : types) {
       if (t.size() == 6 && t.substr(3) == kind) continue;

@@ -759,7 +759,7 @@ TEST(Cli, DetectAndConvertWithWhatWasDetected) {
   WriteFileBytes(dir / "semi.csv", semi);
   Ran ran = RunCli(dir.path(), {"detect", "semi.csv"});
   EXPECT_EQ(ran.status, 0) << ran.out;
-  EXPECT_NE(ran.out.find("semi.csv: to-utm --delimiter ';' --decimal-comma --header --lon 'Laenge' --lat 'Breite'"),
+  EXPECT_NE(ran.out.find("semi.csv: to-utm --delimiter ';' --decimal-comma --bad-lines empty --out-of-range empty --header --lon 'Laenge' --lat 'Breite'"),
             std::string::npos)
       << ran.out;
   // The preview: each record's fields, then what its coordinates read as.
@@ -770,18 +770,26 @@ TEST(Cli, DetectAndConvertWithWhatWasDetected) {
   // the record after them, and it names the fields.
   WriteFileBytes(dir / "log.csv", "% from the log\nPoints of 2024\nlat,lon\n% x\n48.2,16.3\n48.3,16.4\n");
   ran = RunCli(dir.path(), {"detect", "log.csv"});
-  EXPECT_NE(ran.out.find("--comment '%' --skip 2 --header"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("--comment '%' --bad-lines empty --out-of-range empty --skip 2 --header"), std::string::npos) << ran.out;
   EXPECT_NE(ran.out.find("\n  48.2 | 16.3  ->  longitude 16.3, latitude 48.2\n  48.3 | 16.4  ->"), std::string::npos)
       << ran.out;
   // A field of MGRS references, by its header's name or its values.
   WriteFileBytes(dir / "refs.csv", "id,MGRS,h\n1,33UUU9177920072,34\n2,56HLH3436850948,5\n");
   ran = RunCli(dir.path(), {"detect", "refs.csv"});
-  EXPECT_NE(ran.out.find("refs.csv: to-geo --header --mgrs-column 'MGRS'"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("refs.csv: to-geo --bad-lines empty --out-of-range empty --header --mgrs-column 'MGRS'"), std::string::npos) << ran.out;
   ran = RunCli(dir.path(), {"to-geo", "--detect", "-o", "-", "refs.csv"});
   EXPECT_EQ(ran.out, "id,longitude,latitude,h\r\n1,13.4049962,52.5199985,34\r\n2,151.2092931,-33.868803,5\r\n");
   WriteFileBytes(dir / "refs2.csv", "a;33UUU9177920072\nb;56HLH3436850948\n");
   ran = RunCli(dir.path(), {"detect", "refs2.csv"});
-  EXPECT_NE(ran.out.find("refs2.csv: to-geo --delimiter ';' --mgrs-column 2"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("refs2.csv: to-geo --delimiter ';' --bad-lines empty --out-of-range empty --mgrs-column 2"), std::string::npos) << ran.out;
+  // A record past what detection reads that holds no coordinates is never
+  // made into a point (2027-01-05): its results stay empty.
+  std::string big = "id;lat;lon\n";
+  for (int i = 1; i <= 6000; ++i) big += std::to_string(i) + ";52,5;13,4\n";
+  WriteFileBytes(dir / "big.csv", big + "6001;;\n");
+  ran = RunCli(dir.path(), {"to-utm", "--detect", "-o", "-", "big.csv"});
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  EXPECT_EQ(ran.out.substr(ran.out.size() - 9), ";6001;;\r\n");
   // --detect converts a file, and standard input with the bytes detection read.
   ran = RunCli(dir.path(), {"to-utm", "--detect", "semi.csv"});
   EXPECT_EQ(ran.status, 0) << ran.err;

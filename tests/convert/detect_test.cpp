@@ -41,91 +41,89 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
     std::string head;
     std::string options;
   } cases[] = {
-      {"the original layout", "105,0\r\n16.37,48.21\r\n", "to-utm --lon 1 --lat 2"},
+      {"the original layout", "105,0\r\n16.37,48.21\r\n", "to-utm --bad-lines empty --out-of-range empty --lon 1 --lat 2"},
       {"semicolons and decimal commas by name", "Nr;Name;Breite;Laenge\r\n1;A;50,9;6,9\r\n2;B;53,5;9,9\r\n",
-       "to-utm --delimiter ';' --decimal-comma --header --lon Laenge --lat Breite"},
+       "to-utm --delimiter ';' --decimal-comma --bad-lines empty --out-of-range empty --header --lon Laenge --lat Breite"},
       {"units in the names", "id\tLat [deg]\tLon (dec deg)\n1\t44.9\t-123.0\n2\t44.8\t-123.1\n",
-       "to-utm --delimiter tab --header --lon 3 --lat 2"},  // names with blanks go by number
+       "to-utm --delimiter tab --bad-lines empty --out-of-range empty --header --lon 3 --lat 2"},  // names with blanks go by number
       {"comments and a title line", "% from the log\nPoints of 2024\nlat,lon\n% x\n48.2,16.3\n48.3,16.4\n",
-       "to-utm --comment '%' --skip 2 --header --lon lon --lat lat"},
+       "to-utm --comment '%' --bad-lines empty --out-of-range empty --skip 2 --header --lon lon --lat lat"},
       {"ddmm with letters, blank delimited", "4453.5141N 06840.2381W 12.5\n4453.6002N 06840.1100W 13.0\n",
-       "to-utm --delimiter blank --lon 2 --lat 1 --form ddmm"},
+       "to-utm --delimiter blank --bad-lines empty --out-of-range empty --lon 2 --lat 1 --form ddmm"},
       {"pipe-delimited grid with a zone column", "zone|E|N\n33|391779.2|5820072.1\n32|356558.8|5645279.7\n",
-       "to-geo --delimiter '|' --header --easting E --northing N --zone-column zone"},
+       "to-geo --delimiter '|' --bad-lines empty --out-of-range empty --header --easting E --northing N --zone-column zone"},
       {"quoted names", "\"name\",\"lat\",\"lon\"\n\"P, 1\",\"52.5\",\"13.4\"\n\"P 2\",\"52.6\",\"13.5\"\n",
-       "to-utm --quotes --header --lon lon --lat lat"},
+       "to-utm --quotes --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
       {"seconds marks are no quotes", "Nr\tB\tL\n1\t50\xB0" "56'28.6\"N\t6\xB0" "57'29.8\"E\n2\t50\xB0" "56'29.6\"N\t6\xB0" "57'30.8\"E\n",
-       "to-utm --delimiter tab --header --lon 'L' --lat 'B' --form dms-any"},
+       "to-utm --delimiter tab --bad-lines empty --out-of-range empty --header --lon 'L' --lat 'B' --form dms-any"},
       {"a running number before letters", "1,52.5N,13.4E\n2,52.6N,13.5E\n3,52.7N,13.6E\n",
-       "to-utm --lon 3 --lat 2"},
+       "to-utm --bad-lines empty --out-of-range empty --lon 3 --lat 2"},
       {"a pair with fractions before a running number", "1,113.4,52.5\n2,113.5,52.6\n3,113.6,52.7\n",
-       "to-utm --lon 2 --lat 3"},
+       "to-utm --bad-lines empty --out-of-range empty --lon 2 --lat 3"},
       // Header words as exports write them, in several languages.
       {"a prefix on the words", "id,WGS84_LAT,WGS84_LON\n1,45.5,9.2\n2,45.6,9.3\n",
-       "to-utm --header --lon WGS84_LON --lat WGS84_LAT"},
+       "to-utm --bad-lines empty --out-of-range empty --header --lon WGS84_LON --lat WGS84_LAT"},
       {"German words with a prefix", "geoBreite;geoLaenge\n50,9;6,9\n51,0;7,0\n",
-       "to-utm --delimiter ';' --decimal-comma --header --lon geoLaenge --lat geoBreite"},
+       "to-utm --delimiter ';' --decimal-comma --bad-lines empty --out-of-range empty --header --lon geoLaenge --lat geoBreite"},
       {"Darwin Core", "occurrenceID\tdecimalLatitude\tdecimalLongitude\n1\t-33.9\t18.4\n2\t-34.0\t18.5\n",
-       "to-utm --delimiter tab --header --lon decimalLongitude --lat decimalLatitude"},
+       "to-utm --delimiter tab --bad-lines empty --out-of-range empty --header --lon decimalLongitude --lat decimalLatitude"},
       {"animal tracking", "event-id,location-long,location-lat\n1,8.1,47.2\n2,8.2,47.3\n",
-       "to-utm --header --lon location-long --lat location-lat"},
-      {"GIS exports", "FID,POINT_X,POINT_Y\n1,13.4,52.5\n2,13.5,52.6\n", "to-utm --header --lon POINT_X --lat POINT_Y"},
-      {"a suffix", "LATDEC,LONDEC\n45.5,9.2\n45.6,9.3\n", "to-utm --header --lon LONDEC --lat LATDEC"},
+       "to-utm --bad-lines empty --out-of-range empty --header --lon location-long --lat location-lat"},
+      {"GIS exports", "FID,POINT_X,POINT_Y\n1,13.4,52.5\n2,13.5,52.6\n", "to-utm --bad-lines empty --out-of-range empty --header --lon POINT_X --lat POINT_Y"},
+      {"a suffix", "LATDEC,LONDEC\n45.5,9.2\n45.6,9.3\n", "to-utm --bad-lines empty --out-of-range empty --header --lon LONDEC --lat LATDEC"},
       {"grid words in German", "Ostwert,Nordwert\n580428.65,4792191.27\n594584.89,4798000.13\n",
-       "to-geo --header --easting Ostwert --northing Nordwert"},
+       "to-geo --bad-lines empty --out-of-range empty --header --easting Ostwert --northing Nordwert"},
       // A header one field short of records that end with a delimiter.
       {"records ending with a delimiter", "id;name;E;N\n1;a;580428.65;4792191.27;\n2;b;594584.89;4798000.13;\n",
-       "to-geo --delimiter ';' --header --easting E --northing N"},
+       "to-geo --delimiter ';' --bad-lines empty --out-of-range empty --header --easting E --northing N"},
       // Decimal commas with no header, and in DMS seconds.
       {"decimal commas, no header", "1;-33,8688;151,2093\n2;-33,8700;151,2100\n",
-       "to-utm --delimiter ';' --decimal-comma --lon 3 --lat 2"},
+       "to-utm --delimiter ';' --decimal-comma --bad-lines empty --out-of-range empty --lon 3 --lat 2"},
       {"seconds with a decimal comma",
        "Nr;B;L\n1;50\xB0" "56'28,6\"N;6\xB0" "57'29,8\"E\n2;50\xB0" "56'29,6\"N;6\xB0" "57'30,8\"E\n",
-       "to-utm --delimiter ';' --decimal-comma --header --lon 'L' --lat 'B' --form dms-any"},
+       "to-utm --delimiter ';' --decimal-comma --bad-lines empty --out-of-range empty --header --lon 'L' --lat 'B' --form dms-any"},
       // The zone a file states.
       {"a ground-control list's first line", "WGS84 UTM 54N\nID,E,N,Z\nG1,677934.12,7162421.55,905.1\nG2,677950,7162400,905\n",
-       "to-geo --skip 1 --header --easting E --northing N --zone 54"},
+       "to-geo --bad-lines empty --out-of-range empty --skip 1 --header --easting E --northing N --zone 54"},
       {"a PROJ string in a comment", "% +proj=utm +zone=22 +south\nID X Y\nG1 677934.12 7162421.55\nG2 677950 7162400\n",
-       "to-geo --delimiter blank --comment '%' --header --easting X --northing Y --zone 22 --south"},
+       "to-geo --delimiter blank --comment '%' --bad-lines empty --out-of-range empty --header --easting X --northing Y --zone 22 --south"},
       {"an EPSG code", "# EPSG:32733\nE,N\n391779.2,5820072.1\n391780.2,5820073.1\n",
-       "to-geo --comment '#' --header --easting E --northing N --zone 33 --south"},
+       "to-geo --comment '#' --bad-lines empty --out-of-range empty --header --easting E --northing N --zone 33 --south"},
       {"a CRS name", "ETRS89 / UTM zone 32N\nRechtswert,Hochwert\n356558.858,5645279.727\n356559.858,5645280.727\n",
-       "to-geo --skip 1 --header --easting Rechtswert --northing Hochwert --zone 32"},
+       "to-geo --bad-lines empty --out-of-range empty --skip 1 --header --easting Rechtswert --northing Hochwert --zone 32"},
       // An underline under the header, and a longitude beyond 90 late in the file.
       {"an underline", "name,lat,lon\n----,---,---\na,52.5,13.4\nb,52.6,13.5\n",
-       "to-utm --comment '--' --header --lon lon --lat lat"},
+       "to-utm --comment '--' --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
       {"a late longitude beyond 90", [] {
          std::string t;
          for (int i = 0; i < 300; ++i) t += std::to_string(10 + i % 50) + ".5," + std::to_string(20 + i % 40) + ".25\n";
          return t + "-120.5,40.25\n";
        }(),
-       "to-utm --lon 1 --lat 2"},
+       "to-utm --bad-lines empty --out-of-range empty --lon 1 --lat 2"},
       {"hemisphere letters in fields of their own", "4003.9062,N,10512.5757,W,1\n3352.1280,S,15112.5580,E,2\n",
-       "to-utm --lon 3 --lat 1 --lat-hemisphere-column 2 --lon-hemisphere-column 4 --form ddmm"},
+       "to-utm --bad-lines empty --out-of-range empty --lon 3 --lat 1 --lat-hemisphere-column 2 --lon-hemisphere-column 4 --form ddmm"},
       {"both coordinates in one field", "id,pos\n1,\"40.070985, -74.933689\"\n2,\"40.1, -74.9\"\n",
-       "to-utm --quotes --header --pair-column pos"},
+       "to-utm --quotes --bad-lines empty --out-of-range empty --header --pair-column pos"},
       {"an NMEA log: GGA positions, the other sentences as comments",
        "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
        "$GNGGA,123520,3352.128,S,15112.558,W,1,08,0.9,545.4,M,46.9,M,,*47\r\n",
-       "to-utm --comment '$GPGSA' --comment '$GPRMC' --bad-lines empty --lon 5 --lat 3 --lat-hemisphere-column 4 "
-       "--lon-hemisphere-column 6 --form ddmm"},
+       "to-utm --comment '$GPGSA' --comment '$GPRMC' --bad-lines empty --out-of-range empty --lon 5 --lat 3 --lat-hemisphere-column 4 --lon-hemisphere-column 6 --form ddmm"},
       {"an NMEA log of RMC sentences only",
        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
        "$GPRMC,123520,A,3352.128,S,15112.558,W,022.4,084.4,230394,003.1,W*6A\r\n",
-       "to-utm --bad-lines empty --lon 6 --lat 4 --lat-hemisphere-column 5 --lon-hemisphere-column 7 --form ddmm"},
+       "to-utm --bad-lines empty --out-of-range empty --lon 6 --lat 4 --lat-hemisphere-column 5 --lon-hemisphere-column 7 --form ddmm"},
       {"an NMEA log of GLL sentences beside satellites",
        "$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39*71\n$GPGLL,4916.45,N,12311.12,W,225444,A,*1D\n"
        "$GPGLL,4916.46,N,12311.13,W,225445,A,*1D\n",
-       "to-utm --comment '$GPGSV' --bad-lines empty --lon 4 --lat 2 --lat-hemisphere-column 3 --lon-hemisphere-column 5 "
-       "--form ddmm"},
+       "to-utm --comment '$GPGSV' --bad-lines empty --out-of-range empty --lon 4 --lat 2 --lat-hemisphere-column 3 --lon-hemisphere-column 5 --form ddmm"},
       // Tarvola's own output read back: the zone and hemisphere fields by their values.
-      {"to-utm --hemisphere output", "33,N,1,391779.259,5820072.159,\r\n56,S,2,334368.634,6250948.346,\r\n",
-       "to-geo --easting 4 --northing 5 --zone-column 1 --hemisphere-column 2"},
+      {"to-utm --hemisphere output --bad-lines empty --out-of-range empty", "33,N,1,391779.259,5820072.159,\r\n56,S,2,334368.634,6250948.346,\r\n",
+       "to-geo --bad-lines empty --out-of-range empty --easting 4 --northing 5 --zone-column 1 --hemisphere-column 2"},
       {"a header ending with a delimiter", "id;name;E;N;\n1;a;580428.65;4792191.27\n2;b;594584.89;4798000.13\n",
-       "to-geo --delimiter ';' --header --easting E --northing N"},
+       "to-geo --delimiter ';' --bad-lines empty --out-of-range empty --header --easting E --northing N"},
       {"a first record with a text field is no header", "P1,113.4,52.5\n2,113.5,52.6\n3,113.6,52.7\n",
-       "to-utm --lon 2 --lat 3"},
+       "to-utm --bad-lines empty --out-of-range empty --lon 2 --lat 3"},
       {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",
        "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
   };
@@ -187,8 +185,8 @@ TEST(DetectFileFormat, SaysSoWhenAFileReadsTwoWays) {
   // One name over two fields: each by its number, never the name twice.
   const Detection twice = DetectFileFormat("lat,lat\n15.5,52.3\n15.6,52.4\n", true, Direction::ToUtm);
   ASSERT_TRUE(twice.best && twice.other);
-  EXPECT_EQ(OptionsLine(*twice.best), "to-utm --header --lon 1 --lat 2");
-  EXPECT_EQ(OptionsLine(*twice.other), "to-utm --header --lon 2 --lat 1");
+  EXPECT_EQ(OptionsLine(*twice.best), "to-utm --bad-lines empty --out-of-range empty --header --lon 1 --lat 2");
+  EXPECT_EQ(OptionsLine(*twice.other), "to-utm --bad-lines empty --out-of-range empty --header --lon 2 --lat 1");
   // An NMEA log with no position sentences: refused, never read as a table.
   const Detection nmea = DetectFileFormat(
       "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39*71\n",
