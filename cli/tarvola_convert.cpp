@@ -295,10 +295,40 @@ std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& 
 // The records detect shows; blank ones are left out, so more are looked at.
 constexpr std::size_t kPreviewRecords = 5, kPreviewScan = 50;
 
+// detect's words: its files, and the options of a run in run's direction;
+// what is wrong otherwise.
+std::optional<std::string> ReadDetectWords(const std::vector<std::string>& words, convert::RunOptions& run,
+                                           std::vector<std::string>& files) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "-" || w.empty() || w[0] != '-') {
+      files.push_back(w);
+      continue;
+    }
+    std::string name = w.substr(w.rfind("--", 0) == 0 ? 2 : 1);
+    std::optional<std::string> value;
+    if (const std::size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.erase(eq);
+    }
+    const convert::RunOption* o = convert::FindRunOption(run.direction, name);
+    if (!o) return "detect takes no option " + w;
+    if (!o->flag && !value) {
+      if (i + 1 >= words.size()) return w + " needs a value";
+      value = words[++i];
+    }
+    if (const auto bad = convert::SetRunOption(run, o->name, value)) return *bad;
+  }
+  return std::nullopt;
+}
+
 // tarvola-convert detect: per file the options line, the guesses, and the
 // first records as the format reads them.
 int DetectFiles(const std::vector<std::string>& files, const std::string& direction, const std::string& mapPath,
-                bool exceptions) {
+                bool exceptions, const std::vector<convert::RunOptions>& runs, const std::vector<std::string>& words) {
+  // Options given beside the files narrow detection, and the line printed
+  // is the run they make with what it finds (as --detect would convert).
+  const bool given = std::any_of(words.begin(), words.end(), [](const std::string& w) { return w.size() > 1 && w[0] == '-'; });
   bool failed = false;
   std::optional<map::RunMapFile> mapFile;
   if (!mapPath.empty()) {
@@ -325,13 +355,45 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
     std::optional<convert::Direction> dir;
     if (direction == "to-utm") dir = convert::Direction::ToUtm;
     if (direction == "to-geo") dir = convert::Direction::ToGeo;
-    const convert::Detection d = convert::DetectFileFormat(head->bytes, head->complete, dir);
+    if (runs.size() == 1) dir = runs.front().direction;
+    const convert::DetectGiven narrowed = convert::GivenOf(runs.front());
+    convert::Detection d = convert::DetectFileFormat(head->bytes, head->complete, dir, narrowed);
     if (!d.best) {
       std::printf("%s: no format found: %s\n", shown.c_str(), d.why.c_str());
       failed = true;
       continue;
     }
-    std::printf("%s: %s\n", shown.c_str(), convert::OptionsLine(*d.best).c_str());
+    convert::FileFormat f = d.best->format;
+    bool header = d.best->header;
+    convert::Direction found = d.best->direction;
+    if (given && !d.other) {
+      // The run of the options given with what detection found.
+      const auto run = std::find_if(runs.begin(), runs.end(), [&](const convert::RunOptions& r) { return r.direction == found; });
+      if (run == runs.end()) {
+        std::printf("%s: no format found: the options given are %s options, the file reads %s\n", shown.c_str(),
+                    runs.front().direction == convert::Direction::ToUtm ? "to-utm" : "to-geo",
+                    found == convert::Direction::ToUtm ? "to-geo" : "to-utm");
+        failed = true;
+        continue;
+      }
+      const auto merged = convert::WithDetected(*run, shown, *head);
+      if (!merged) {
+        std::printf("%s: %s\n", shown.c_str(), merged.error().why.c_str());
+        failed = true;
+        continue;
+      }
+      const auto format = convert::FileFormatOf(*merged);
+      if (!format) {
+        std::printf("%s: %s\n", shown.c_str(), format.error().c_str());
+        failed = true;
+        continue;
+      }
+      f = *format;
+      header = merged->header;
+      std::printf("%s: %s\n", shown.c_str(), convert::RunOptionsLine(*merged).c_str());
+    } else {
+      std::printf("%s: %s\n", shown.c_str(), convert::OptionsLine(*d.best).c_str());
+    }
     if (d.other) {
       std::printf("%s: %s\n  (it reads both ways: give the fields)\n", shown.c_str(),
                   convert::OptionsLine(*d.other).c_str());
@@ -340,12 +402,10 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
     for (const std::string& u : d.best->unsure) std::printf("  guessed: %s\n", u.c_str());
     // The first records as the format reads them: their fields, then what
     // the coordinates read as.
-    const convert::FileFormat& f = d.best->format;
     const convert::RecordSyntax syntax = convert::RecordSyntax::Of(f);
-    const convert::StartRecords start =
-        convert::ReadStartRecords(head->bytes, head->complete, f, d.best->header, kPreviewScan);
+    const convert::StartRecords start = convert::ReadStartRecords(head->bytes, head->complete, f, header, kPreviewScan);
     convert::FormattedLine reading;
-    reading.toUtm = d.best->direction == convert::Direction::ToUtm;
+    reading.toUtm = found == convert::Direction::ToUtm;
     reading.format = f;
     // The header names the coordinate fields (a field number needs none).
     const bool located = !convert::ResolveColumns(reading, start.header.value_or(""));
@@ -353,8 +413,7 @@ int DetectFiles(const std::vector<std::string>& files, const std::string& direct
     if (f.exceptions) exceptions = true;
     if (mapFile && located) {
       // Every record detection read, as the options found would convert it.
-      const convert::StartRecords all =
-          convert::ReadStartRecords(head->bytes, head->complete, f, d.best->header, SIZE_MAX);
+      const convert::StartRecords all = convert::ReadStartRecords(head->bytes, head->complete, f, header, SIZE_MAX);
       // Each record's line, by the run's line ends: the lines since the
       // record before it counted on.
       std::size_t counted = 0;
@@ -472,7 +531,13 @@ int main(int argc, char** argv) {
   CLI::App* detect = app.add_subcommand("detect", "Print the options each file's format needs, and a preview");
   std::vector<std::string> detectFiles;
   std::string detectDirection;
-  detect->add_option("FILE", detectFiles, "Files to look at ('-' reads standard input)")->required();
+  // FILE and the reading options of to-utm and to-geo (--delimiter, --zone,
+  // --lon ...) are read from the words left over, since which options there
+  // are depends on the direction.
+  detect->allow_extras();
+  detect->footer("FILE...: the files to look at ('-' reads standard input). Every reading option of to-utm or\n"
+                 "to-geo (--delimiter, --header, --lon/--lat, --zone, --zone-column ...) narrows detection as --detect\n"
+                 "takes it, and the line printed is that run's.");
   detect->add_option("--direction", detectDirection, "to-utm or to-geo (default: what the fields say)");
   std::string detectMap;
   detect->add_option("--map", detectMap,
@@ -643,7 +708,8 @@ int main(int argc, char** argv) {
     return PrintFindings(r->findings, true);
   }
   if (*detect) {
-    for (std::string& f : detectFiles) cli::Unmark(f);
+    std::vector<std::string> words = detect->remaining();
+    for (std::string& w : words) cli::Unmark(w);
     if (!detectDirection.empty() && detectDirection != "to-utm" && detectDirection != "to-geo") {
       std::fprintf(stderr, "tarvola-convert: --direction takes to-utm or to-geo\n");
       return kUsage;
@@ -652,7 +718,31 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tarvola-convert: --map needs a file name\n");
       return kUsage;
     }
-    return DetectFiles(detectFiles, detectDirection, detectMap, detectExceptions);
+    // The run the words give: under the direction asked, else under the one
+    // whose options they all are (both: detection says which).
+    std::vector<convert::RunOptions> runs;
+    std::string wrong;
+    for (const convert::Direction d : {convert::Direction::ToUtm, convert::Direction::ToGeo}) {
+      if (!detectDirection.empty() && (detectDirection == "to-utm") != (d == convert::Direction::ToUtm)) continue;
+      convert::RunOptions run;
+      run.direction = d;
+      std::vector<std::string> files;
+      if (const auto bad = ReadDetectWords(words, run, files)) {
+        if (wrong.empty()) wrong = *bad;
+        continue;
+      }
+      detectFiles = files;
+      runs.push_back(run);
+    }
+    if (runs.empty()) {
+      std::fprintf(stderr, "tarvola-convert: %s\nRun 'tarvola-convert detect --help' for the options.\n", wrong.c_str());
+      return kUsage;
+    }
+    if (detectFiles.empty()) {
+      std::fprintf(stderr, "tarvola-convert: detect needs a FILE\nRun 'tarvola-convert detect --help' for the options.\n");
+      return kUsage;
+    }
+    return DetectFiles(detectFiles, detectDirection, detectMap, detectExceptions, runs, words);
   }
   const cli::FileRunOptions& run = *toUtm ? utm : geo;
   if (const auto wrong = convert::CheckRunOptions(run)) {

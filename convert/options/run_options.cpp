@@ -1,6 +1,7 @@
 #include "convert/options/run_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -413,9 +414,7 @@ void ApplyDetected(RunOptions& run, const DetectedFormat& d) {
   }
 }
 
-Expected<RunOptions, DetectRefusal> WithDetected(const RunOptions& run, const std::string& name,
-                                                 const InputStart& head) {
-  auto refused = [](std::string why, bool usage = false) { return Fail(DetectRefusal{std::move(why), usage}); };
+DetectGiven GivenOf(const RunOptions& run) {
   // What was given narrows the search; what cannot be read is left to the
   // checks after the merge.
   DetectGiven given;
@@ -431,7 +430,45 @@ Expected<RunOptions, DetectRefusal> WithDetected(const RunOptions& run, const st
     given.first = ColumnOf(run.first);
     given.second = ColumnOf(run.second);
   }
-  const Detection d = DetectFileFormat(head.bytes, head.complete, run.direction, given);
+  return given;
+}
+
+std::string RunOptionsLine(const RunOptions& run) {
+  auto quoted = [](std::string_view v) {
+    const bool plain = !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    });
+    if (plain) return std::string(v);
+    std::string q = "'";
+    for (const char c : v) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  std::string out = run.direction == Direction::ToUtm ? "to-utm" : "to-geo";
+  for (const RunOption& o : RunOptionTable(run.direction)) {
+    const std::string_view n = o.name;
+    if (n == "output" || n == "report" || n == "quiet" || n == "threads" || n == "map" || n == "detect") continue;
+    if (o.flag) {
+      if (run.*o.flag) out += " --" + std::string(n);
+    } else if (o.text) {
+      const std::string& v = run.*o.text;
+      if (v.empty()) continue;
+      // Several comment marks, one a line.
+      for (std::size_t at = 0; at <= v.size();) {
+        const std::size_t end = std::min(v.find('\n', at), v.size());
+        out += " --" + std::string(n) + " " + quoted(std::string_view(v).substr(at, end - at));
+        at = end + 1;
+      }
+    } else if (const auto& v = run.*o.optionalText) {
+      out += " --" + std::string(n) + " " + quoted(*v);
+    }
+  }
+  return out;
+}
+
+Expected<RunOptions, DetectRefusal> WithDetected(const RunOptions& run, const std::string& name,
+                                                 const InputStart& head) {
+  auto refused = [](std::string why, bool usage = false) { return Fail(DetectRefusal{std::move(why), usage}); };
+  const Detection d = DetectFileFormat(head.bytes, head.complete, run.direction, GivenOf(run));
   if (!d.best) return refused("the format of " + name + " was not found: " + d.why);
   if (d.other) {
     return refused(name + " reads two ways; give the fields:\n  " + OptionsLine(*d.best) + "\n  " +

@@ -75,6 +75,14 @@ std::optional<std::string> CheckRunOptions(const RunOptions& run);
 // takes counts as what it takes. Nothing for a negative or non-numeric text.
 std::optional<unsigned> ThreadCount(std::string_view text);
 
+// What of run narrows detection (--detect, and detect with options): the
+// options given, taken as set.
+DetectGiven GivenOf(const RunOptions& run);
+// The options of run as a command line would give them ("to-geo --delimiter
+// blank --skip 1 --easting 1 --northing 2 --zone 54"), in the table's order,
+// without the run's own settings (output, report, threads, map, detect).
+std::string RunOptionsLine(const RunOptions& run);
+
 // Fills the settings the options leave unset from a detected format.
 void ApplyDetected(RunOptions& run, const DetectedFormat& detected);
 // Why --detect gives no options: the file does not say (a failed file), or

@@ -782,6 +782,20 @@ TEST(Cli, DetectAndConvertWithWhatWasDetected) {
   WriteFileBytes(dir / "refs2.csv", "a;33UUU9177920072\nb;56HLH3436850948\n");
   ran = RunCli(dir.path(), {"detect", "refs2.csv"});
   EXPECT_NE(ran.out.find("refs2.csv: to-geo --delimiter ';' --bad-lines empty --out-of-range empty --mgrs-column 2"), std::string::npos) << ran.out;
+  // detect takes the options --detect takes (2027-01-05): narrowed by them,
+  // it prints the run they make with what it finds.
+  WriteFileBytes(dir / "two.csv", "10.5,20.25\r\n11.5,21.25\r\n");
+  WriteFileBytes(dir / "gcp.txt", "WGS84 UTM 54N\n494399.2 4232697.1 5 333 1590 IMG_6785.jpg\n"
+                                  "494412.0 4232650.3 5 758 1698 IMG_6786.jpg\n");
+  ran = RunCli(dir.path(), {"detect", "--zone", "54", "gcp.txt"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.out.find("gcp.txt: to-geo --zone 54 --delimiter blank --easting 1 --northing 2 --skip 1"), std::string::npos)
+      << ran.out;
+  ran = RunCli(dir.path(), {"detect", "two.csv", "--lon", "2", "--lat", "1"});
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_NE(ran.out.find("two.csv: to-utm --lon 2 --lat 1"), std::string::npos) << ran.out;
+  EXPECT_EQ(RunCli(dir.path(), {"detect", "--bogus", "two.csv"}).status, 2);
+  EXPECT_EQ(RunCli(dir.path(), {"detect", "--zone", "53", "gcp.txt"}).status, 1);
   // A record past what detection reads that holds no coordinates is never
   // made into a point (2027-01-05): its results stay empty.
   std::string big = "id;lat;lon\n";
