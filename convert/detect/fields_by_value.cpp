@@ -170,6 +170,10 @@ std::optional<DetectedFormat> FindGeoFields(const Table& t, const DetectGiven& g
       g.format.form = *form;
       g.format.first = columnOf(*lon);
       g.format.second = columnOf(*lat);
+      // Hemisphere letters in the field after each (lat,ns,lon,ew): without
+      // them a W or an S would be lost.
+      if (*lon + 1 < width && LetterFields(data, *lon + 1, "EWO") >= enough) g.format.lonHemisphereColumn = columnOf(*lon + 1);
+      if (*lat + 1 < width && LetterFields(data, *lat + 1, "NS") >= enough) g.format.latHemisphereColumn = columnOf(*lat + 1);
       return g;
     }
   }

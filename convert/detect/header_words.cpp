@@ -72,9 +72,11 @@ namespace {
 // The word lists, one a kind of field.
 const std::initializer_list<std::string_view> kLonWords = {
     "lon", "long", "longitude", "lng", "laenge", "l\xC3\xA4nge", "l\xE4nge", "laengengrad", "l\xC3\xA4ngengrad",
-    "l\xE4ngengrad", "longitud", "longitudine", "\xCE\xBB"};
+    "l\xE4ngengrad", "longitud", "longitudine", "\xCE\xBB", "lengtegraad", "l\xC3\xA4ngdgrad", "lengdegrad",
+    "pituusaste"};
 const std::initializer_list<std::string_view> kLatWords = {
-    "lat", "latitude", "breite", "breitengrad", "latitud", "latitudine", "\xCF\x86"};
+    "lat", "latitude", "breite", "breitengrad", "latitud", "latitudine", "\xCF\x86", "breedtegraad", "breddgrad",
+    "breddegrad", "leveysaste"};
 const std::initializer_list<std::string_view> kEastWords = {
     "east", "easting", "ostwert", "rechtswert", "este", "est", "xutm", "utmx"};
 const std::initializer_list<std::string_view> kNorthWords = {

@@ -1046,3 +1046,56 @@ TEST(Cli, ThreadsFollowTheCpuSet) {
   }
 }
 #endif
+
+// Files read by --detect alone, their results against another
+// implementation of the projection (PROJ, to 1 mm or 1e-7 degrees): the
+// zone a file states beating a constant column, the coastline deciding the
+// order, a PROJ string as PROJ writes it (2027-01-05).
+TEST(Cli, DetectedRunsAgreeWithAnotherImplementation) {
+  const struct {
+    const char* what;
+    std::string input;
+    std::vector<std::string> options;
+    std::size_t line;                         // of the output, from 0
+    std::vector<std::pair<std::size_t, double>> fields;  // field (from 0) and its value
+    double tolerance;
+  } cases[] = {
+      {"a stated zone beats a column of heights", "WGS84 UTM 54N\n494399.2 4232697.1 5 333 1590 IMG_6785.jpg\n"
+       "494412.0 4232650.3 5 758 1698 IMG_6786.jpg\n", {"to-geo"}, 1, {{0, 140.9359965}, {1, 38.2422630}}, 1e-7},
+      {"X and Y with the latitude first", "id,X,Y\n1,-22.9068,-43.1729\n2,-23.5505,-46.6333\n", {"to-utm"}, 1,
+       {{0, 23}, {2, 7465634.128}, {3, 687394.593}}, 1e-3},
+      {"two orders, one at sea", "-31.4201,-64.1888\n-34.6037,-58.3816\n-32.8895,-68.8458\n", {"to-utm"}, 0,
+       {{0, 20}, {1, 6523227.772}, {2, 387006.792}}, 2e-3},  // the written millimetre rounded
+      {"a PROJ line as PROJ writes it", "+proj=utm +zone=37 +south +ellps=WGS84 +datum=WGS84 +units=m +no_defs\n"
+       "529356.25 9251137.56 8.465 1200 1800 IMG_0001.jpg gcp01\n529366.25 9251147.56 8.465 1200 1800 IMG_0002.jpg gcp02\n",
+       {"to-geo"}, 1, {{0, 39.2656590}, {1, -6.7748046}}, 1e-7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tarvola::testing::TempDir dir;
+    WriteFileBytes(dir / "in.csv", c.input);
+    std::vector<std::string> args = c.options;
+    for (const std::string a : {"--detect", "-o", "-", "in.csv"}) args.push_back(a);
+    const Ran ran = RunCli(dir.path(), args);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    std::vector<std::string> lines;
+    for (std::stringstream ss(ran.out); std::getline(ss, lines.emplace_back());) {
+    }
+    ASSERT_GT(lines.size(), c.line) << ran.out;
+    std::vector<std::string> fields;
+    std::string field;
+    for (const char ch : lines[c.line]) {
+      if (ch == ',' || ch == ' ' || ch == '\r') {
+        if (!field.empty()) fields.push_back(field);
+        field.clear();
+      } else {
+        field += ch;
+      }
+    }
+    if (!field.empty()) fields.push_back(field);
+    for (const auto& [at, value] : c.fields) {
+      ASSERT_GT(fields.size(), at) << lines[c.line];
+      EXPECT_NEAR(std::stod(fields[at]), value, c.tolerance) << lines[c.line];
+    }
+  }
+}

@@ -126,6 +126,62 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "to-utm --bad-lines empty --out-of-range empty --lon 2 --lat 3"},
       {"records with no position and beyond the globe", "id,lat,lon\nA1,52.5,13.4\nA2,,\nA3,52.6,213.5\nA4,52.7,13.6\n",
        "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat"},
+      // Shapes real exports have (2027-01-05; values invented), and the faults
+      // the rules by grammar mend: each read right by detection alone.
+      {"a GNSS solution log, its header in a comment", "%  GPST                  latitude(deg) longitude(deg)  height(m)   Q  ns\n2067 578941.400   53.027682344   13.313114159    81.9680   2   6\n2067 578942.400   53.027682512   13.313114301    81.9712   2   6\n",
+       "to-utm --delimiter blank --comment '%' --bad-lines empty --out-of-range empty --lon 4 --lat 3"},
+      {"a drone ground-control list", "GCP Label,Longitude,Latitude,Altitude\nGCP1,-122.4194155,37.7749295,15.2\nGCP2,-122.4184155,37.7759295,16.1\nGCP3,-122.4174155,37.7769295,14.8\n",
+       "to-utm --bad-lines empty --out-of-range empty --header --lon 'Longitude' --lat 'Latitude'"},
+      {"a total-station export, northing first", "PtNo,Northing,Easting,Elev,Code\n1001,5412345.678,498765.432,312.45,CP\n1002,5412355.678,498775.432,312.55,TREE\n",
+       "to-geo --bad-lines empty --out-of-range empty --header --easting 'Easting' --northing 'Northing'"},
+      {"a stop list with a fare-zone letter column", "stop_id,stop_name,stop_lat,stop_lon,zone_id\nS1,Hauptbahnhof,48.1402,11.5583,M\nS2,Marienplatz,48.1374,11.5755,M\n",
+       "to-utm --bad-lines empty --out-of-range empty --header --lon 'stop_lon' --lat 'stop_lat'"},
+      {"an occurrence table with a year column", "gbifID\tscientificName\tdecimalLatitude\tdecimalLongitude\tyear\n1\tParus major\t51.4556\t7.0116\t2019\n2\tErithacus rubecula\t51.4612\t7.0201\t2020\n",
+       "to-utm --delimiter tab --bad-lines empty --out-of-range empty --header --lon decimalLongitude --lat decimalLatitude"},
+      {"French station list, decimal commas", "code;nom;latitude;longitude;altitude\n75114001;Paris-Montsouris;48,8217;2,3378;75\n69029001;Lyon-Bron;45,7214;4,9386;198\n",
+       "to-utm --delimiter ';' --decimal-comma --bad-lines empty --out-of-range empty --header --lon 'longitude' --lat 'latitude'"},
+      {"Spanish words", "punto;latitud;longitud\nP1;40.4168;-3.7038\nP2;41.3851;2.1734\n",
+       "to-utm --delimiter ';' --bad-lines empty --out-of-range empty --header --lon 'longitud' --lat 'latitud'"},
+      {"Italian words", "id,latitudine,longitudine\n1,45.4642,9.1900\n2,41.9028,12.4964\n",
+       "to-utm --bad-lines empty --out-of-range empty --header --lon 'longitudine' --lat 'latitudine'"},
+      {"zones with band letters", "name,zone,easting,northing\nA,33U,391779.26,5820072.16\nB,32U,356558.86,5645279.73\n",
+       "to-geo --bad-lines empty --out-of-range empty --header --easting 'easting' --northing 'northing' --zone-column zone"},
+      {"an EPSG code with its name", "# EPSG:32633 - WGS 84 / UTM zone 33N\nid,x,y\n1,391779.26,5820072.16\n2,391879.26,5820172.16\n",
+       "to-geo --comment '#' --bad-lines empty --out-of-range empty --header --easting 'x' --northing 'y' --zone 33"},
+      {"an EPSG URN", "crs: urn:ogc:def:crs:EPSG::32637\nid easting northing\n1 529356.25 9251137.56\n2 529366.25 9251147.56\n",
+       "to-geo --delimiter blank --bad-lines empty --out-of-range empty --skip 1 --header --easting 'easting' --northing 'northing' --zone 37"},
+      {"a WKT line before the header", "PROJCS[\"WGS 84 / UTM zone 37S\",GEOGCS[\"WGS 84\"]]\nE,N\n529356.25,9251137.56\n529366.25,9251147.56\n",
+       "to-geo --bad-lines empty --out-of-range empty --skip 1 --header --easting E --northing N --zone 37 --south"},
+      {"degrees, minutes, seconds in fields of their own", "Nr,LatD,LatM,LatS,LonD,LonM,LonS\n1,52,31,12.5,13,24,18.0\n2,48,12,36.0,16,22,12.0\n",
+       "to-utm --bad-lines empty --out-of-range empty --header --lon 'LonD' --lat 'LatD' --form dms-fields"},
+      {"DDMM with hemisphere fields after each coordinate", "time,lat,ns,lon,ew\n123519,4807.038,N,01131.000,W\n123520,4807.040,N,01131.010,W\n",
+       "to-utm --bad-lines empty --out-of-range empty --header --lon lon --lat lat --lat-hemisphere-column 'ns' --lon-hemisphere-column 'ew' --form ddmm"},
+      {"both coordinates quoted in one field", "name,coordinates\nA,\"52.5200, 13.4050\"\nB,\"48.2082, 16.3738\"\n",
+       "to-utm --quotes --bad-lines empty --out-of-range empty --pair-column 2"},
+      {"a ground-control list under a stated zone", "WGS84 UTM 32N\nGCP1 356558.858 5645279.727 55.1\nGCP2 356658.858 5645379.727 56.3\n",
+       "to-geo --delimiter blank --bad-lines empty --out-of-range empty --skip 1 --easting 2 --northing 3 --zone 32"},
+      {"a count column beside the zone column", "id,n,zone,e,n2\n1,25,17N,630084,4833438\n2,25,17N,630184,4833538\n3,26,17N,630284,4833638\n",
+       "to-geo --bad-lines empty --out-of-range empty --header --easting 'e' --northing 'n' --zone-column zone"},
+      {"Argentina without a header: the coast decides", "-31.4201,-64.1888\n-34.6037,-58.3816\n-32.8895,-68.8458\n",
+       "to-utm --bad-lines empty --out-of-range empty --lon 2 --lat 1"},
+      {"X and Y with the latitude first: the coast decides", "id,X,Y\n1,-22.9068,-43.1729\n2,-23.5505,-46.6333\n",
+       "to-utm --bad-lines empty --out-of-range empty --header --lon Y --lat X"},
+      {"UTM_Zone_Number beside UTM_Zone_Letter", "Point,UTM_Zone_Number,UTM_Zone_Letter,Easting,Northing\nA,33,U,391779.2,5820072.1\nB,33,U,391780.2,5820073.1\n",
+       "to-geo --bad-lines empty --out-of-range empty --header --easting 'Easting' --northing 'Northing' --zone-column 'UTM_Zone_Number'"},
+      {"two pairs of grid words: the one that fits the grid", "NAME,X,Y,N,E\nP1,2500123.4,1200456.7,5820072.1,391779.2\nP2,2500223.4,1200556.7,5821072.1,392779.2\n",
+       "to-geo --bad-lines empty --out-of-range empty --header --easting E --northing N"},
+      {"a PROJ string with every token, as PROJ writes it", "+proj=utm +zone=37 +south +ellps=WGS84 +datum=WGS84 +units=m +no_defs\n529356.25 9251137.56 8.465 1200 1800 IMG_0001.jpg gcp01\n529366.25 9251147.56 8.465 1200 1800 IMG_0002.jpg gcp02\n",
+       "to-geo --delimiter blank --bad-lines empty --out-of-range empty --skip 1 --easting 1 --northing 2 --zone 37 --south"},
+      {"ETRS89 read as WGS84, said", "ETRS89 / UTM zone 32N\nOstwert;Nordwert\n356558,86;5645279,73\n356658,86;5645379,73\n",
+       "to-geo --delimiter ';' --decimal-comma --bad-lines empty --out-of-range empty --skip 1 --header --easting Ostwert --northing Nordwert --zone 32"},
+      {"Dutch words", "id,breedtegraad,lengtegraad\n1,52.3676,4.9041\n2,51.9244,4.4777\n",
+       "to-utm --bad-lines empty --out-of-range empty --header --lon 'lengtegraad' --lat 'breedtegraad'"},
+      {"Portuguese words, decimal commas", "ponto;latitude;longitude\n1;-22,9068;-43,1729\n2;-23,5505;-46,6333\n",
+       "to-utm --delimiter ';' --decimal-comma --bad-lines empty --out-of-range empty --header --lon 'longitude' --lat 'latitude'"},
+      {"Tarvola's own headerless output", "33,534095.236,5794523.631,\n33,534195.236,5794623.631,\n",
+       "to-geo --bad-lines empty --out-of-range empty --easting 2 --northing 3 --zone-column 1"},
+      {"an RMC-only log", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\n$GPRMC,123520,A,4807.040,N,01131.010,E,022.4,084.4,230394,003.1,W*6A\n",
+       "to-utm --bad-lines empty --out-of-range empty --lon 6 --lat 4 --lat-hemisphere-column 5 --lon-hemisphere-column 7 --form ddmm"},
   };
   for (const auto& c : cases) {
     const Detection d = DetectFileFormat(c.head, true, std::nullopt);
@@ -173,6 +229,28 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
       EXPECT_EQ(key(*back), key(f)) << c.what;
       EXPECT_EQ(options->header, d.best->header) << c.what;
     }
+  }
+}
+
+// Files refused with a message naming what was found (2027-01-05): a system
+// not converted, a header the coastline contradicts, codes that are no
+// coordinates.
+TEST(DetectFileFormat, RefusesNamingWhatItFound) {
+  const struct {
+    const char* what;
+    std::string head;
+    std::string says;
+  } cases[] = {
+      {"a NAD27 system refused by name", "# NAD27 / UTM zone 17N\nE,N\n630084,4833438\n630184,4833538\n", "NAD27"},
+      {"another projection refused by name", "# +proj=tmerc +lon_0=15 +k=0.9999 +x_0=1500000 +ellps=GRS80\nE,N\n1500000,6500000\n1500100,6500100\n", "+proj=tmerc"},
+      {"a header that says Lat, Long over longitude, latitude", "id,Lat,Long\n1,-43.1729,-22.9068\n2,-46.6333,-23.5505\n", "puts 2 of 2 points in the sea"},
+      {"fare-zone codes are no coordinates", "a;b;c;name;lon;lat;city;d;z1;z2;z3\n1;1297;0;Hoeh;7.351.004;51.493.613;Dortmund;350;-1;-1;588\n1;1320;0;Friedhof;7.321.404;51.514.185;Dortmund;350;-1;-1;588\n", "no two fields"},
+      {"lon, lat over latitude, longitude", "lon,lat\n-34.6037,-58.3816\n-33.4489,-70.6693\n-12.0464,-77.0428\n", "the header names field 1 the longitude"},
+  };
+  for (const auto& c : cases) {
+    const Detection d = DetectFileFormat(c.head, true, std::nullopt);
+    EXPECT_FALSE(d.best) << c.what << ": " << (d.best ? OptionsLine(*d.best) : "");
+    EXPECT_NE(d.why.find(c.says), std::string::npos) << c.what << ": " << d.why;
   }
 }
 
