@@ -124,7 +124,11 @@ QString Value(double v) { return QLocale().toString(v, 'g', 10); }
 
 // The finding's explanation or, for one about a field, what is wrong with it.
 QString Problem(const Finding& f, const convert::Explanation& e) {
-  return Worded(e.text, {Worded(convert::SubjectText(f.subject), {}), "\"" + FindingText(f) + "\"", Value(f.value),
+  // A checksum is two hexadecimal digits, as the sentence writes it.
+  const QString value = f.kind == FindingKind::BadChecksum
+                            ? QStringLiteral("%1").arg(static_cast<unsigned>(f.value) & 0xFFu, 2, 16, QChar('0')).toUpper()
+                            : Value(f.value);
+  return Worded(e.text, {Worded(convert::SubjectText(f.subject), {}), "\"" + FindingText(f) + "\"", value,
                          Value(e.lower), Value(e.upper)});
 }
 

@@ -22,6 +22,8 @@ std::string_view KindWord(FindingKind kind) {
       return "unclosed-quote";
     case FindingKind::NotMgrs:
       return "not-mgrs";
+    case FindingKind::BadChecksum:
+      return "bad-checksum";
   }
   return "unknown";
 }

@@ -21,8 +21,9 @@ enum class FindingKind : std::uint8_t {
   HeaderIsData,      // the header line reads as a clean record
   UnclosedQuote,     // a quoted field never closes: the record runs to the end of the file
   NotMgrs,           // a field of MGRS references holds one that does not exist
+  BadChecksum,       // an NMEA sentence whose checksum does not match its bytes
 };
-inline constexpr std::size_t kFindingKinds = 9;
+inline constexpr std::size_t kFindingKinds = 10;
 
 // The fixed word of a kind: "short-line", "not-a-number", ...
 std::string_view KindWord(FindingKind kind);

@@ -176,19 +176,26 @@ template <bool toUtm>
   // whose fields cannot be read: Copy copies it, Empty leaves its results empty.
   const GeoRecord geo = toUtm ? ReadGeo(reader, c) : GeoRecord{};
   const GridValues grid = toUtm ? GridValues{} : ReadGrid(reader, c);
-  const KindSet kinds = !check ? 0 : !complete ? Bit(FindingKind::ShortLine) : (toUtm ? geo.check : grid.check).kinds;
+  // A damaged NMEA sentence: its results are left empty, whatever its
+  // fields read as (copied with --bad-lines copy).
+  std::string_view statedSum;
+  unsigned computedSum = 0;
+  const bool damaged = record[0] == '$' && detail::NmeaChecksumWrong(record, statedSum, computedSum);
+  const KindSet kinds = (!check ? 0 : !complete ? Bit(FindingKind::ShortLine) : (toUtm ? geo.check : grid.check).kinds) |
+                        (check && damaged ? Bit(FindingKind::BadChecksum) : 0);
   if (RunPoint* const p = tPoint) {
-    p->lon = toUtm ? geo.lonDeg : grid.lonDeg;
-    p->lat = toUtm ? geo.latDeg : grid.latDeg;
+    p->lon = damaged ? kNotRead : toUtm ? geo.lonDeg : grid.lonDeg;
+    p->lat = damaged ? kNotRead : toUtm ? geo.latDeg : grid.latDeg;
     p->kinds = kinds;
   }
-  const bool unreadable = kinds & kUnreadable;
+  const bool unreadable = (kinds & kUnreadable) || damaged;
   const bool beyond = check && format.outOfRange != BadLines::Convert && BeyondRange(toUtm ? geo.check : grid.check, toUtm);
   if ((unreadable && format.badLines == BadLines::Copy) || (beyond && format.outOfRange == BadLines::Copy)) {
     copyAsRead();
     return kinds;
   }
-  const bool empty = (unreadable && format.badLines == BadLines::Empty) || (beyond && format.outOfRange == BadLines::Empty);
+  const bool empty = (unreadable && format.badLines == BadLines::Empty) || (beyond && format.outOfRange == BadLines::Empty) ||
+                     damaged;
   auto write = [&](auto& out) {
     // Grid convergence and point scale, after the coordinate written last.
     // The record's place of A (longitude or easting) among the two written:
@@ -356,6 +363,20 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
   const bool complete = reader.Locate(record, c);
   auto aText = [&] { return c.a[0]; };
   auto bText = [&] { return c.b[0]; };
+  // A damaged NMEA sentence, after the record's other findings.
+  std::string_view statedSum;
+  unsigned computedSum = 0;
+  const bool damaged = !record.empty() && record[0] == '$' && detail::NmeaChecksumWrong(record, statedSum, computedSum);
+  auto checksum = [&] {
+    if (!damaged) return;
+    Finding f;
+    f.line = number;
+    f.kind = FindingKind::BadChecksum;
+    f.subject = FindingSubject::Line;
+    f.value = computedSum;
+    SetFindingText(f, statedSum);
+    sink(f);
+  };
   if (c.unclosed || !complete) {
     LineCheck only;
     only.add(c.unclosed ? FindingKind::UnclosedQuote : FindingKind::ShortLine, FindingSubject::Line, 0);
@@ -379,6 +400,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
           }
         },
         sink);
+    checksum();
     return;
   }
   const GridValues g = ReadGrid(reader, c);
@@ -401,6 +423,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
         }
       },
       sink);
+  checksum();
 }
 
 std::uint64_t ConvertBlock(const FormattedLine& format, std::string_view block, std::string& out,

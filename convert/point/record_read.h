@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <span>
 #include <string>
@@ -276,6 +277,29 @@ inline void ApplyHemisphereField(GeoFieldRead& v, std::string_view coordinate, s
   } else {
     v.badLetter = true;
   }
+}
+
+// An NMEA sentence ("$GPGGA,...*47": '$', five capitals, a checksum of two
+// hexadecimal digits after '*') whose checksum does not match the XOR of its
+// bytes between '$' and '*': the stated digits and the computed checksum.
+// A record without a checksum is read as it stands.
+inline bool NmeaChecksumWrong(std::string_view record, std::string_view& stated, unsigned& computed) {
+  record = TrimFieldBlanks(record);
+  if (record.size() < 10 || record[0] != '$') return false;
+  for (std::size_t i = 1; i <= 5; ++i) {
+    if (record[i] < 'A' || record[i] > 'Z') return false;
+  }
+  const std::size_t star = record.size() - 3;
+  if (record[star] != '*') return false;
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!hex(record[star + 1]) || !hex(record[star + 2])) return false;
+  unsigned sum = 0;
+  for (std::size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(record[i]);
+  const unsigned given = static_cast<unsigned>(std::stoul(std::string(record.substr(star + 1, 2)), nullptr, 16));
+  if (given == sum) return false;
+  stated = record.substr(star + 1, 2);
+  computed = sum;
+  return true;
 }
 
 // A record's longitude and latitude (degrees) as the format reads them, with

@@ -82,7 +82,13 @@ std::string ExplainFinding(const Finding& f, bool zoneTyped) {
   quoted += EscapedText(f.text);
   quoted += f.textCut ? "...\"" : "\"";
   const Explanation e = ExplanationOf(f, zoneTyped);
-  const std::string value = Number(f.value);
+  // A checksum is two hexadecimal digits, as the sentence writes it.
+  std::string value = Number(f.value);
+  if (f.kind == FindingKind::BadChecksum) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(f.value) & 0xFFu);
+    value = hex;
+  }
   // The bounds only where the text names them: the listing of millions of
   // findings spends most of its time formatting numbers.
   const bool bounds = std::string_view(e.text).find("%4") != std::string_view::npos;

@@ -131,6 +131,9 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
     case FindingKind::UnclosedQuote:
       return {false, TARVOLA_TR_NOOP("a quoted field never closes, so the record runs to the end of the file and "
                                      "is copied as read: %2")};
+    case FindingKind::BadChecksum:
+      // %2 the checksum the sentence gives, %3 the one its bytes give.
+      return {false, TARVOLA_TR_NOOP("the sentence's checksum is %2, its bytes give %3; its results are left empty")};
     case FindingKind::NotMgrs:
       return {true, TARVOLA_TR_NOOP("does not exist (a zone from 1 to 60, a band letter, square letters its zone "
                                     "has, an even number of digits, a square its band reaches)")};
@@ -188,6 +191,8 @@ const char* KindText(FindingKind kind) {
       return TARVOLA_TR_NOOP("unclosed quote");
     case FindingKind::NotMgrs:
       return TARVOLA_TR_NOOP("not an MGRS reference");
+    case FindingKind::BadChecksum:
+      return TARVOLA_TR_NOOP("damaged NMEA sentence");
   }
   return "";
 }
