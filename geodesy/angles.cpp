@@ -20,15 +20,6 @@ double UTMCentralMeridian(double zone) {
   return DegToRad(-183.0 + (zone * 6.0));
 }
 
-double LongitudeFromMeridian(double longitude, double zone) {
-  const double meridian = -183.0 + (zone * 6.0);
-  // Both shifts are exact for the longitudes that matter (within 9 degrees
-  // of a meridian next to 180: the same binade on either side).
-  if (longitude - meridian > 180.0) return longitude - 360.0;
-  if (longitude - meridian < -180.0) return longitude + 360.0;
-  return longitude;
-}
-
 double WithinHalfCircle(double longitude) {
   if (longitude > 180.0 && longitude < 540.0) return longitude - 360.0;
   if (longitude < -180.0 && longitude > -540.0) return longitude + 360.0;

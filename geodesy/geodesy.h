@@ -30,7 +30,15 @@ double UTMCentralMeridian(double zone);
 // forced on a point across the antimeridian measures the short way (179.5 in
 // zone 1 lies 3.5 degrees west of -177: -180.5). A point's own zone never
 // lies that far, so its longitude comes back as it is; so does a NaN.
-double LongitudeFromMeridian(double longitude, double zone);
+// Inline: it runs for every point projected.
+inline double LongitudeFromMeridian(double longitude, double zone) {
+  const double meridian = -183.0 + (zone * 6.0);
+  // Both shifts are exact for the longitudes that matter (within 9 degrees
+  // of a meridian next to 180: the same binade on either side).
+  if (longitude - meridian > 180.0) return longitude - 360.0;
+  if (longitude - meridian < -180.0) return longitude + 360.0;
+  return longitude;
+}
 // A longitude (degrees) within -180 .. 180 where it lies beyond by less than
 // 360: the same meridian (-180.5 gives 179.5, 180.5 gives -179.5); others,
 // and NaN, as they are.
