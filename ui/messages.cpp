@@ -178,7 +178,12 @@ QString DescribeReportCounts(const convert::ReportCounts& c) {
     parts << Worded(convert::kSouthernUnrecorded,
                     {QCoreApplication::translate("Messages", "%n point(s)", nullptr, int(c.southernUnrecorded))});
   }
-  return parts.join(Tr("; "));
+  QString out = parts.join(Tr("; "));
+  if (c.mostlyAtSea()) {
+    out += Tr(". ") + Worded(convert::kMostlyAtSea, {QLocale().toString(qulonglong(c.sampledAtSea)),
+                                                    QLocale().toString(qulonglong(c.sampledPoints))});
+  }
+  return out;
 }
 
 }  // namespace tarvola::ui

@@ -70,6 +70,11 @@ struct ReportCounts {
   // whose northings carry the false northing with nothing in the output to
   // say so. Not a finding; the summary says it.
   std::uint64_t southernUnrecorded = 0;
+  // An even sample of the run's points looked up on the coastline, and how
+  // many of them lie at sea (or on Antarctica's ice): not a finding; the
+  // summary says so when nearly all do.
+  std::uint64_t sampledPoints = 0, sampledAtSea = 0;
+  bool mostlyAtSea() const { return sampledPoints >= 20 && sampledAtSea * 10 > sampledPoints * 9; }
 
   std::uint64_t of(FindingKind k) const { return byKind[static_cast<std::size_t>(k)]; }
   bool clean() const {

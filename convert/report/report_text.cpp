@@ -132,6 +132,9 @@ std::string ReportSummary(const ReportCounts& c) {
         std::to_string(c.southernUnrecorded) + (c.southernUnrecorded == 1 ? " point" : " points");
     out += "; " + FillPlaceholders(kSouthernUnrecorded, {points}) + " (--hemisphere writes it)";
   }
+  if (c.mostlyAtSea()) {
+    out += ". " + FillPlaceholders(kMostlyAtSea, {std::to_string(c.sampledAtSea), std::to_string(c.sampledPoints)});
+  }
   return out;
 }
 

@@ -50,6 +50,11 @@ inline constexpr const char* kRunZoneNotUtm =
 // point", "2 points").
 inline constexpr const char* kSouthernUnrecorded =
     TARVOLA_TR_NOOP("%1 south of the equator, which the output does not record");
+// Nearly all of a run's sampled points at sea (%1 of the %2 looked at): not
+// a finding, a question for the user.
+inline constexpr const char* kMostlyAtSea =
+    TARVOLA_TR_NOOP("%1 of %2 points looked at lie in the sea: are the longitude and latitude swapped, or the zone "
+                    "wrong?");
 // The kind in words, for counts: "not a number", "out of range".
 const char* KindText(FindingKind kind);
 

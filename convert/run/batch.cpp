@@ -5,6 +5,7 @@
 // everything has succeeded.
 #include "convert/run/batch.h"
 #include "convert/run/cores.h"
+#include "coast/land.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
+#include <tuple>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -60,6 +63,8 @@ struct RunFormat {
   KindSet stopKinds = 0;
   // With --out-of-range stop: whether a flagged record stops the run.
   std::function<bool(std::string_view record)> stopsOutOfRange;
+  // With a format: the point of a record as the run maps it.
+  std::function<bool(std::string_view record, RunPoint& point)> mapPoint;
 };
 
 // The input read up to its first record: the byte order mark and the header
@@ -279,6 +284,39 @@ std::size_t BlockSizeFor(const BatchSettings& settings, const InputFile& input, 
 // makeConverter sees the start of the input and gives either the block
 // converter or the failure that stops the run; every failure up to that point
 // leaves the disk as it was.
+// An even sample of a file's records (at most kSampled, each read where an
+// even step through the file lands: the line after that byte), mapped as
+// the run maps them and looked up on the coastline: how many were looked
+// at, and how many lie at sea. Clean points only (a record read as 0, 0 is
+// no place). Runs beside the conversion, on its own descriptor reads.
+constexpr std::size_t kSampled = 1000;
+std::pair<std::uint64_t, std::uint64_t> SampleAtSea(int fd, std::uint64_t size,
+                                                    const std::function<bool(std::string_view, RunPoint&)>& mapPoint) {
+  std::uint64_t looked = 0, sea = 0;
+  std::uint64_t lastLine = UINT64_MAX;
+  std::string buf(4096, '\0');
+  for (std::size_t i = 1; i <= kSampled; ++i) {
+    const std::uint64_t at = size * i / (kSampled + 1);
+    const ssize_t n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(at));
+    if (n <= 0) break;
+    const std::string_view got(buf.data(), static_cast<std::size_t>(n));
+    const std::size_t start = got.find('\n');
+    if (start == std::string_view::npos) continue;
+    const std::size_t end = got.find('\n', start + 1);
+    if (end == std::string_view::npos || at + start == lastLine) continue;
+    lastLine = at + start;
+    std::string_view record = got.substr(start + 1, end - start - 1);
+    if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+    RunPoint p;
+    if (record.empty() || !mapPoint(record, p) || p.flagged()) continue;
+    const coast::Surface s = coast::SurfaceAt(p.lon, p.lat);
+    if (s == coast::Surface::Unknown) continue;
+    ++looked;
+    sea += s != coast::Surface::Land;
+  }
+  return {looked, sea};
+}
+
 template <typename MakeConverter>
 BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, const BatchSettings& settings,
                             MakeConverter makeConverter) {
@@ -311,6 +349,12 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     return failed(std::move(f));
   }
   const RunFormat format = std::move(*made);
+  // Where the points lie, looked at beside the run.
+  std::future<std::pair<std::uint64_t, std::uint64_t>> atSea;
+  // (A run without its line checks has no summary to say it in.)
+  if (settings.checkLines && format.mapPoint && input.fileFd() >= 0 && input.size() > 0 && coast::CoastlineAvailable()) {
+    atSea = std::async(std::launch::async, SampleAtSea, input.fileFd(), input.size(), format.mapPoint);
+  }
 
   ReportTally tally(settings);
   if (format.runFinding) tally.Run(*format.runFinding);
@@ -390,7 +434,10 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
     }
   }
   if (auto committed = output.Commit(); !committed) return outputFailed(committed.error());
-  return BatchSummary{outputPath, records->records, records->threads, tally.counts(records->records + headLines, records->records, southern)};
+  BatchSummary summary{outputPath, records->records, records->threads,
+                       tally.counts(records->records + headLines, records->records, southern)};
+  if (atSea.valid()) std::tie(summary.report.sampledPoints, summary.report.sampledAtSea) = atSea.get();
+  return summary;
 }
 
 // Memory running out anywhere is a failed run like any other: whatever was
@@ -442,6 +489,7 @@ Expected<RunFormat, BatchFailure> FormattedRunFormat(FormattedLine line, const I
     return Fail(BatchFailure{.kind = BatchError::FieldNamedTwice, .detail = std::move(*twice)});
   }
   RunFormat r = RunFormatFor(line);
+  r.mapPoint = [line](std::string_view record, RunPoint& point) { return line.MapPoint(record, point); };
   r.header = [line](std::string_view h, bool rename) { return line.Header(h, rename); };
   if (f.badLines == BadLines::Stop) {
     r.stopKinds = Bit(FindingKind::NotANumber) | Bit(FindingKind::NotDms) | Bit(FindingKind::NotMgrs) |

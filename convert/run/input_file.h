@@ -37,6 +37,9 @@ class InputFile {
   std::uint64_t size() const { return size_; }  // 0 for a pipe
   bool stream() const { return stream_; }
   std::uint64_t bytesRead() const { return bytesRead_; }
+  // A file this opened itself (not a descriptor adopted, nor a pipe): one
+  // whose bytes may be read anywhere with pread.
+  int fileFd() const { return owned_ && !stream_ ? fd_ : -1; }
   // The file's identity, to recognise it under another name.
   bool IsFile(dev_t device, ino_t inode) const { return device == device_ && inode == inode_; }
 

@@ -1105,3 +1105,24 @@ TEST(Cli, DetectedRunsAgreeWithAnotherImplementation) {
     }
   }
 }
+
+// A run whose points nearly all lie at sea says so in its summary, without a
+// finding and with the same exit status; a run on land says nothing
+// (2027-01-05).
+TEST(Cli, TheSummarySaysWhenThePointsLieAtSea) {
+  tarvola::testing::TempDir dir;
+  std::string land = "lon,lat\n", sea = "lon,lat\n";
+  for (int i = 10; i < 40; ++i) {
+    land += "13.4" + std::to_string(i) + ",52.5" + std::to_string(i) + "\n";
+    sea += "52.5" + std::to_string(i) + ",13.4" + std::to_string(i) + "\n";  // swapped: the Arabian Sea
+  }
+  WriteFileBytes(dir / "land.csv", land);
+  WriteFileBytes(dir / "sea.csv", sea);
+  const std::string said = "30 of 30 points looked at lie in the sea: are the longitude and latitude swapped, or the zone wrong?";
+  Ran ran = RunCli(dir.path(), {"to-utm", "--header", "sea.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find(said), std::string::npos) << ran.err;
+  ran = RunCli(dir.path(), {"to-utm", "--header", "land.csv"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err.find("lie in the sea"), std::string::npos) << ran.err;
+}
