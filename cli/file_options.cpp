@@ -34,6 +34,13 @@ void AddFileOptions(CLI::App& c, FileRunOptions& run, Direction direction) {
           Unmark(v);
           return v.empty() ? std::string("takes ',', ';', tab, '|' or blank, not \"\"") : std::string();
         });
+      } else if (o.text != &FileRunOptions::comment) {
+        // Unset is the default; given empty, it names none (--out-of-range '').
+        added->check([](const std::string& given) {
+          std::string v = given;
+          Unmark(v);
+          return v.empty() ? std::string("needs a value, not \"\"") : std::string();
+        });
       }
     } else {
       c.add_option(names, run.*o.optionalText, help);

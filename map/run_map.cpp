@@ -15,7 +15,7 @@ namespace tarvola::map {
 namespace {
 
 std::string Failed(const std::string& path, int error) {
-  return "The map file " + path + " cannot be written: " + std::strerror(error) + ".";
+  return "The map file " + convert::PrintableName(path) + " cannot be written: " + std::strerror(error) + ".";
 }
 
 }  // namespace
@@ -38,12 +38,12 @@ convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& 
   struct stat in {}, named {};
   if (inputFd >= 0 && ::fstat(inputFd, &in) == 0 && S_ISREG(in.st_mode) && ::stat(path.c_str(), &named) == 0 &&
       in.st_dev == named.st_dev && in.st_ino == named.st_ino) {
-    return convert::Fail("The map file " + path + " is the run's input; give the map a name of its own.");
+    return convert::Fail("The map file " + convert::PrintableName(path) + " is the run's input; give the map a name of its own.");
   }
   if (!outputPath.empty()) {
     std::error_code e1, e2;
     if (std::filesystem::weakly_canonical(path, e1) == std::filesystem::weakly_canonical(outputPath, e2) && !e1 && !e2) {
-      return convert::Fail("The map file " + path + " is the run's output; give the map a name of its own.");
+      return convert::Fail("The map file " + convert::PrintableName(path) + " is the run's output; give the map a name of its own.");
     }
   }
   std::unique_ptr<convert::OutputFile> file;
@@ -55,10 +55,10 @@ convert::Expected<RunMapFile, std::string> RunMapFile::Start(const std::string& 
     if (checked) {
       file = std::move(*checked);
     } else if (checked.error().kind == convert::BatchError::SameFile) {
-      return convert::Fail("The map file " + path + " is the run's input; give the map a name of its own.");
+      return convert::Fail("The map file " + convert::PrintableName(path) + " is the run's input; give the map a name of its own.");
     } else if (checked.error().kind != convert::BatchError::InputUnreadable &&
                checked.error().kind != convert::BatchError::InputNotRegular) {
-      return convert::Fail("The map file " + path + " cannot be written: " + convert::DescribeFailure(checked.error()));
+      return convert::Fail("The map file " + convert::PrintableName(path) + " cannot be written: " + convert::DescribeFailure(checked.error()));
     }
   }
   if (!file) {

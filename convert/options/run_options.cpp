@@ -167,6 +167,9 @@ std::optional<std::string> SetRunOption(RunOptions& run, std::string_view given,
     } else if (o.text == &RunOptions::delimiter && value->empty()) {
       // Unset is the original ','; given empty, it names no delimiter.
       return "--delimiter takes ',', ';', tab, '|' or blank, not \"\"";
+    } else if (o.text && value->empty() && o.text != &RunOptions::comment) {
+      // Unset is the default; given empty, it names none (--out-of-range '').
+      return "--" + name + " needs a value, not \"\"";
     } else if (o.text == &RunOptions::comment && !run.comment.empty()) {
       run.comment += '\n' + *value;  // given again: one more mark
     } else if (o.text) {

@@ -553,6 +553,8 @@ TEST(Cli, FileFormatUsageErrors) {
       {"to-utm", "--pair-column", "2", "--pair-order", "up", "a.csv"},
       {"to-utm", "--lat-hemisphere-column", "3", "a.csv"},            // needs the coordinate fields
       {"to-utm", "--out-of-range", "maybe", "a.csv"},
+      {"to-utm", "--out-of-range", "", "a.csv"},                // given empty is no default
+      {"to-utm", "--threads", "", "a.csv"},
       {"to-utm", "--form", "dms-fields", "a.csv"},              // needs the degrees fields
       {"to-geo", "--zone", "33", "--form", "ddmm", "a.csv"},    // to-geo writes decimal or dms
       {"to-utm", "--dms", "--form", "ddmm", "a.csv"},

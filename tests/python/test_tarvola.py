@@ -290,6 +290,7 @@ def test_pandas_nullable_columns_read_na_as_nan():
     (lambda: tarvola.convert_file("pts.csv\x00x", "to-utm"), ValueError, "null byte"),
     (lambda: tarvola.convert_bytes(b"x,y\n1,2\n", "to-utm", header=True, lon="Lon", lat="Lat"), RuntimeError,
      'The input file <bytes> has no field "Lon"; its header\'s fields are "x", "y".'),
+    (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", out_of_range=""), ValueError, "needs a value"),
     # One field for two coordinates (2027-01-05).
     (lambda: tarvola.convert_bytes(b"A,15.5,52.3\n", "to-utm", lon=2, lat=2), ValueError, "name one field"),
     (lambda: tarvola.convert_bytes(b"lon,lat\n15.5,52.3\n", "to-utm", header=True, lon=2, lat="lat"), RuntimeError,
