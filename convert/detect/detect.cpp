@@ -74,8 +74,8 @@ bool AskTheCoast(const Table& t, DetectedFormat& found, Detection& d) {
   const auto lon = t.indexOf(f.first), lat = t.indexOf(f.second);
   if (!lon || !lat) return true;
   const bool byValues = d.other.has_value();
-  const std::string lonName = t.header() && *lon < t.names.size() ? t.names[*lon] : "";
-  const std::string latName = t.header() && *lat < t.names.size() ? t.names[*lat] : "";
+  const std::string lonName = *lon < t.names.size() ? t.names[*lon] : "";
+  const std::string latName = *lat < t.names.size() ? t.names[*lat] : "";
   const bool named = !byValues && (LonName(lonName) || LatName(latName));
   // X and Y say which is which only by habit: the coast decides.
   const bool xy = named && XOrY(lonName) && XOrY(latName);

@@ -263,6 +263,45 @@ std::optional<Table> ReadTable(std::string_view head, bool complete, const Detec
   t.names.assign(width, std::string());
   if (f.header) {
     for (std::size_t c = 0; c < width && c < rows[0].size(); ++c) t.names[c] = rows[0][c];
+  } else if (!comment.empty()) {
+    // The last comment line before the records, where its words name
+    // coordinates, as GNSS post-processing writes it ("%  GPST latitude(deg)
+    // longitude(deg) height(m) Q ns"): its words are the fields' names, from
+    // the right where it names fewer fields than the records have.
+    const std::size_t start = t.first < t.raw.size() ? t.raw[t.first] : t.records.size();
+    for (std::size_t k = start; k-- > 0;) {
+      const std::string_view line = TrimFieldBlanks(t.records[k]);
+      if (line.empty()) continue;
+      if (!IsCommentRecord(line, comment)) break;
+      std::string_view text = line;
+      for (std::size_t at = 0; at < comment.size();) {
+        const std::size_t end = std::min(comment.find('\n', at), comment.size());
+        const std::string_view mark = std::string_view(comment).substr(at, end - at);
+        if (!mark.empty() && text.substr(0, mark.size()) == mark) {
+          text.remove_prefix(mark.size());
+          break;
+        }
+        at = end + 1;
+      }
+      std::vector<std::string> words;
+      std::string w;
+      for (const char ch : text) {
+        if (ch == ' ' || ch == '\t' || ch == best.syntax.delimiter) {
+          if (!w.empty()) words.push_back(w);
+          w.clear();
+        } else {
+          w.push_back(ch);
+        }
+      }
+      if (!w.empty()) words.push_back(w);
+      const bool names = std::any_of(words.begin(), words.end(), [](const std::string& n) {
+        return LonName(n) || LatName(n) || EastName(n) || NorthName(n);
+      });
+      if (names && words.size() <= width) {
+        for (std::size_t i = 0; i < words.size(); ++i) t.names[width - words.size() + i] = words[i];
+      }
+      break;
+    }
   }
   // Fields the user gave: by number, or by a header name as a run resolves it.
   auto givenField = [&](const Column& c) -> std::optional<std::size_t> {

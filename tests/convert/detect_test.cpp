@@ -245,6 +245,8 @@ TEST(DetectFileFormat, RefusesNamingWhatItFound) {
       {"another projection refused by name", "# +proj=tmerc +lon_0=15 +k=0.9999 +x_0=1500000 +ellps=GRS80\nE,N\n1500000,6500000\n1500100,6500100\n", "+proj=tmerc"},
       {"a header that says Lat, Long over longitude, latitude", "id,Lat,Long\n1,-43.1729,-22.9068\n2,-46.6333,-23.5505\n", "puts 2 of 2 points in the sea"},
       {"fare-zone codes are no coordinates", "a;b;c;name;lon;lat;city;d;z1;z2;z3\n1;1297;0;Hoeh;7.351.004;51.493.613;Dortmund;350;-1;-1;588\n1;1320;0;Friedhof;7.321.404;51.514.185;Dortmund;350;-1;-1;588\n", "no two fields"},
+      {"a comment line naming the order at sea", "% t longitude latitude\n1 -34.6037 -58.3816\n2 -33.4489 -70.6693\n3 -12.0464 -77.0428\n",
+       "the header names field 2 the longitude"},
       {"lon, lat over latitude, longitude", "lon,lat\n-34.6037,-58.3816\n-33.4489,-70.6693\n-12.0464,-77.0428\n", "the header names field 1 the longitude"},
   };
   for (const auto& c : cases) {
