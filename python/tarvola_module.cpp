@@ -216,9 +216,12 @@ py::tuple UtmToGeo(InDoubles easting, InDoubles northing, InDoubles zone, InBool
   const Strided<bool> s(south);
   double* lo = lon.mutable_data();
   double* la = lat.mutable_data();
-  // A zone is a whole number from 1 to 60, or NaN (no zone: NaN results).
+  // A zone is a whole number from 1 to 60, or NaN or 0 (no zone, as
+  // geo_to_utm gives an off-globe point: NaN results, so that a round trip
+  // keeps every row).
+  auto none = [](double zone) { return std::isnan(zone) || zone == 0; };
   for (std::size_t i = 0; i < n; ++i) {
-    if (!std::isnan(z[i]) && !convert::IsGridZone(z[i])) {
+    if (!none(z[i]) && !convert::IsGridZone(z[i])) {
       throw py::value_error("zone " + std::to_string(z[i]) + " (at " + std::to_string(i) +
                             ") is not a whole number from 1 to 60");
     }
@@ -228,7 +231,7 @@ py::tuple UtmToGeo(InDoubles easting, InDoubles northing, InDoubles zone, InBool
     py::gil_scoped_release release;
     done = Parallel(n, threads, [&](std::size_t b, std::size_t e) {
       for (std::size_t i = b; i < e; ++i) {
-        if (std::isnan(z[i])) {
+        if (none(z[i])) {
           lo[i] = la[i] = std::nan("");
           continue;
         }

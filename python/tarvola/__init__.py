@@ -165,7 +165,8 @@ def utm_to_geo(easting, northing, zone, south, *, threads=0, out=None):
         Metres, any shapes that broadcast with zone and south.
     zone : array_like
         Whole numbers from 1 to 60 (anything else raises ValueError), or NaN
-        for no zone, which gives NaN coordinates (check_utm flags it).
+        or 0 for no zone (as geo_to_utm gives an off-globe point), which give
+        NaN coordinates (check_utm flags them).
     south : array_like of bool
         True/False (or 0/1): the northing carries the southern false northing.
     threads : int

@@ -37,14 +37,70 @@ def _range(path, cuts, exact, i):
 
 def _convert_block(path, cuts, exact, i, part, direction, options):
     """Block i converted into part: its findings, numbered from the block's
-    first line, and the lines it holds."""
+    first line, and the lines it holds. The part is written under another
+    name and renamed, so that it is whole or absent."""
     start, end = _range(path, cuts, exact, i)
+    writing = part + ".tmp"
     if start >= end and i > 0:
-        open(part, "wb").close()  # a record longer than the blocks: the one before holds it
+        open(writing, "wb").close()  # a record longer than the blocks: the one before holds it
+        os.replace(writing, part)
         return [], 0, 0, 0
-    findings, lines, records, threads = _tarvola._convert_range(path, start, end, part, direction, **options)
+    findings, lines, records, threads = _tarvola._convert_range(path, start, end, writing, direction, **options)
+    os.replace(writing, part)
     # The run's own finding (line 0) once, with the first block.
     return [f for f in findings if i == 0 or f[0] != 0], lines, records, threads
+
+
+def _lock(folder, name, output):
+    """The run's hold on output: a lock file beside it, locked without
+    waiting; another run that holds it is writing output now. Returns the
+    lock's descriptor and path (None where the file system has no locks)."""
+    import errno
+    import fcntl
+
+    path = os.path.join(folder, f".{name}.tarvola-lock")
+    while True:
+        fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            os.close(fd)
+            raise RuntimeError(f"another run is writing {output}") from None
+        except OSError as e:
+            os.close(fd)
+            if e.errno in (errno.ENOLCK, errno.ENOTSUP, errno.EOPNOTSUPP):
+                return None, None
+            raise
+        # Locked: but a run that ended may have taken the name away meanwhile.
+        try:
+            same = os.path.samestat(os.fstat(fd), os.stat(path))
+        except FileNotFoundError:
+            same = False
+        if same:
+            return fd, path
+        os.close(fd)
+
+
+def _unlock(fd, path):
+    if fd is None:
+        return
+    try:
+        os.unlink(path)
+    except FileNotFoundError:
+        pass
+    os.close(fd)
+
+
+def _remove_stale_runs(folder, name, own):
+    """Run folders of runs to the same output that ended without cleaning up
+    (a killed client): with the lock held, no other run writes there."""
+    import shutil
+
+    prefix = f".{name}.tarvola-"
+    for entry in os.listdir(folder):
+        full = os.path.join(folder, entry)
+        if entry.startswith(prefix) and entry != f"{prefix}lock" and full != own and os.path.isdir(full):
+            shutil.rmtree(full, ignore_errors=True)
 
 
 def _block_bytes(blocksize):
@@ -88,16 +144,33 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
     # pipe, a read-only file), before any block runs; the output is created
     # now and named only when every part is in.
     joined = _tarvola._JoinedOutput(path, output)
+    import secrets
+    import shutil
+    import socket
+    from concurrent.futures import CancelledError
+
+    folder = os.path.dirname(os.path.abspath(output))
+    name = os.path.basename(output)
+    try:
+        lock, lock_path = _lock(folder, name, output)
+    except BaseException:
+        joined.discard()
+        raise
+    # The run's parts in a folder of its own, named by a random token: two
+    # runs never share a name, whatever their clients' processes and hosts.
+    run = os.path.join(folder, f".{name}.tarvola-{secrets.token_hex(8)}")
     futures, parts = [], []
     try:
+        _remove_stale_runs(folder, name, run)
+        os.mkdir(run)
+        with open(os.path.join(run, "run"), "w") as f:
+            f.write(f"{socket.gethostname()} {os.getpid()}\n")
         size = os.path.getsize(path)
         # The header and the skipped records belong to the first block only;
         # the blocks after it find the fields the header names by number.
         head, columns = _tarvola._records_start(path, direction, **options)
         cuts, exact = _cuts(path, size, block, options, head, direction)
-        folder = os.path.dirname(os.path.abspath(output))
-        name = os.path.basename(output)
-        parts = [os.path.join(folder, f".{name}.part-{os.getpid()}-{i:06d}") for i in range(len(cuts) - 1)]
+        parts = [os.path.join(run, f"part-{i:06d}") for i in range(len(cuts) - 1)]
         later = dict(options, header=False, skip=None, **columns)
         futures = [client.submit(_convert_block, path, cuts, exact, i, parts[i], direction,
                                  options if i == 0 else later, pure=False)
@@ -106,21 +179,32 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
         # Each part joins the output as soon as it and those before it are
         # done, while the later ones are converted; then it goes.
         for future, part in zip(futures, parts):
-            results.append(future.result())
+            try:
+                results.append(future.result())
+            except CancelledError:
+                raise RuntimeError(f"the Dask run to {output} lost its scheduler or workers: "
+                                   f"block {len(results)} of {len(parts)} was cancelled") from None
             joined.append(part)
             os.unlink(part)
         joined.commit()
-    except BaseException:
+    except BaseException as e:
         joined.discard()
+        # Blocks not started are cancelled; those running are waited for a
+        # little (they cannot be stopped), then the run's folder goes, so a
+        # part written late has nowhere to land.
+        if futures:
+            try:
+                client.cancel([f for f in futures if not f.done()])
+                wait(futures, timeout=10)
+            except BaseException:
+                pass
+        shutil.rmtree(run, ignore_errors=True)
+        if hasattr(e, "add_note"):
+            e.add_note(f"{output} was kept as it was; the run's parts ({run}) were removed")
         raise
     finally:
-        # After a failure the blocks still running would write their parts
-        # after the clean-up: wait for them, then remove every part.
-        if futures:
-            wait(futures)
-        for part in parts:
-            if os.path.exists(part):
-                os.unlink(part)
+        shutil.rmtree(run, ignore_errors=True)
+        _unlock(lock, lock_path)
     # Line numbers of the whole file: each block's after the lines before it.
     findings, before, records, threads = [], 0, 0, 0
     for block_findings, lines, block_records, block_threads in results:
@@ -133,7 +217,8 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
 
 
 def _add_utm(frame, lon, lat, zone, exceptions):
-    z, e, n, s = tarvola.geo_to_utm(frame[lon].to_numpy(), frame[lat].to_numpy(), zone=zone, exceptions=exceptions)
+    # The columns themselves: the arrays read nullable ones (Float64, NA) as NaN.
+    z, e, n, s = tarvola.geo_to_utm(frame[lon], frame[lat], zone=zone, exceptions=exceptions)
     return frame.assign(zone=z, easting=e, northing=n, south=s)
 
 
@@ -144,9 +229,9 @@ def geo_to_utm(df, lon="lon", lat="lat", *, zone=None, exceptions=False):
 
 
 def _add_geo(frame, easting, northing, zone, south):
-    z = frame[zone].to_numpy() if isinstance(zone, str) else zone
+    z = frame[zone] if isinstance(zone, str) else zone
     s = frame[south].to_numpy() if isinstance(south, str) else south
-    lon, lat = tarvola.utm_to_geo(frame[easting].to_numpy(), frame[northing].to_numpy(), z, s)
+    lon, lat = tarvola.utm_to_geo(frame[easting], frame[northing], z, s)
     return frame.assign(lon=lon, lat=lat)
 
 

@@ -258,3 +258,57 @@ def test_block_sizes_that_are_no_size(client, tmp_path, blocksize):
         tarvola.dask.convert_file(str(tmp_path / "in.csv"), "to-utm", str(tmp_path / "out.csv"), client=client,
                                   blocksize=blocksize, lead=True)
     assert sorted(os.listdir(tmp_path)) == ["in.csv"]
+
+
+def test_runs_to_one_output_never_mix(client, tmp_path, convert_program):
+    # A run holds its output: a second one is refused while it does, and the
+    # parts of a run that died without cleaning up go with the next run
+    # (2027-01-05).
+    import fcntl
+    import threading
+
+    path = tmp_path / "pts.csv"
+    path.write_bytes("".join(f"{i},13.4,52.5\r\n" for i in range(2000)).encode())
+    out = tmp_path / "out.csv"
+    stale = tmp_path / ".out.csv.tarvola-deadbeefdeadbeef"
+    stale.mkdir()
+    (stale / "part-000000").write_bytes(b"from a killed client")
+    with open(tmp_path / ".out.csv.tarvola-lock", "w") as held:
+        fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        with pytest.raises(RuntimeError, match="another run is writing"):
+            tarvola.dask.convert_file(str(path), "to-utm", str(out), client=client, blocksize="4 KiB", lead=True)
+    assert not out.exists()
+    # Two runs at once from two threads of one process: one writes, the
+    # other is refused or runs after it; the output is one run's bytes.
+    errors = []
+
+    def run():
+        try:
+            tarvola.dask.convert_file(str(path), "to-utm", str(out), client=client, blocksize="4 KiB", lead=True)
+        except RuntimeError as e:
+            errors.append(str(e))
+
+    threads = [threading.Thread(target=run) for _ in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all("another run is writing" in e for e in errors)
+    assert len(errors) < 2
+    expected = tmp_path / "cli.csv"
+    cli(convert_program, ["to-utm", "--lead", "-o", str(expected), str(path)])
+    assert out.read_bytes() == expected.read_bytes()
+    assert sorted(os.listdir(tmp_path)) == ["cli.csv", "out.csv", "pts.csv"]
+
+
+def test_a_nan_row_stays_a_nan_row_and_nullable_columns_read(client):
+    # geo_to_utm gives zone 0 for a point off the globe; utm_to_geo takes it
+    # as no point, so a pipeline keeps every row (2027-01-05).
+    pd = pytest.importorskip("pandas")
+    frame = pd.DataFrame({"lon": [16.37, np.nan], "lat": [48.2, 1.0]})
+    back = tarvola.dask.utm_to_geo(tarvola.dask.geo_to_utm(dd.from_pandas(frame, npartitions=1))
+                                   .rename(columns={"lon": "lon0", "lat": "lat0"})).compute()
+    assert abs(back.lon[0] - 16.37) < 1e-9 and np.isnan(back.lon[1]) and np.isnan(back.lat[1])
+    nullable = pd.DataFrame({"lon": pd.array([16.37, None], dtype="Float64"), "lat": pd.array([48.2, 1.0], dtype="Float64")})
+    out = tarvola.dask.geo_to_utm(dd.from_pandas(nullable, npartitions=1)).compute()
+    assert list(out.zone) == [33, 0] and np.isnan(out.easting[1])

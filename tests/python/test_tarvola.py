@@ -48,6 +48,10 @@ def test_golden_points_through_the_arrays(golden):
     utm = [r for r in utm if r not in odd]
     assert utm and odd
     for r in odd:
+        if float(j(r["in3"])) == 0:
+            # Zone 0 is geo_to_utm's "no point": NaN, not an error.
+            assert np.isnan(tarvola.utm_to_geo(float(j(r["in1"])), float(j(r["in2"])), 0.0, r["south"] == "1")[0])
+            continue
         with pytest.raises(ValueError, match="not a whole number from 1 to 60"):
             tarvola.utm_to_geo(float(j(r["in1"])), float(j(r["in2"])), float(j(r["in3"])), r["south"] == "1")
     e = np.array([float(j(r["in1"])) for r in utm])
@@ -240,9 +244,12 @@ def test_values_the_arrays_refuse_or_mark():
     out_of_range = 1 << tarvola.FINDING_KINDS.index("out-of-range")
     assert all(m & out_of_range for m in tarvola.check_geo(lon, lat)[[0, 1, 2, 3, 4, 5, 7]])
     # Zones are whole numbers 1 to 60, or NaN for none; south is boolean.
-    for bad in (0, 61, -5, 33.5):
+    for bad in (61, -5, 33.5):
         with pytest.raises(ValueError, match="1 to 60"):
             tarvola.utm_to_geo(500000.0, 0.0, bad, False)
+    # Zone 0 is geo_to_utm's "no point": a round trip keeps every row as NaN.
+    back = tarvola.utm_to_geo(*[tarvola.geo_to_utm([16.37, np.nan], [48.2, 1.0])[k] for k in (1, 2, 0, 3)])
+    assert abs(back[0][0] - 16.37) < 1e-9 and np.isnan(back[0][1]) and np.isnan(back[1][1])
     lon, lat = tarvola.utm_to_geo([500000.0, 500000.0], [0.0, 0.0], [np.nan, 48], False)
     assert np.isnan(lon[0]) and np.isnan(lat[0]) and lon[1] == 105.0
     for bad in ("False", np.nan, [0.5]):
