@@ -35,10 +35,35 @@ def _range(path, cuts, exact, i):
     return _tarvola._line_start_at(path, cuts[i]), _tarvola._line_start_at(path, cuts[i + 1])
 
 
-def _convert_block(path, cuts, exact, i, part, direction, options):
+def _around(path, at):
+    """A digest of the 4 KiB on each side of byte at: what tells one copy of
+    a file from another of the same size."""
+    import hashlib
+
+    with open(path, "rb") as f:
+        f.seek(max(0, at - 4096))
+        return hashlib.blake2b(f.read(8192), digest_size=16).hexdigest()
+
+
+def _same_file(path, size, digests, cuts, i):
+    """Refuses block i where this worker's file is not the client's."""
+    import socket
+
+    where = f"worker {socket.gethostname()} (pid {os.getpid()})"
+    here = os.path.getsize(path)
+    if here != size:
+        raise RuntimeError(f"{where}: {path} holds {here} bytes where the client cut {size}: not the same file")
+    for k in (i, i + 1):
+        if _around(path, cuts[k]) != digests[k]:
+            raise RuntimeError(f"{where}: {path} differs from the client's around byte {cuts[k]}: not the same file")
+
+
+def _convert_block(path, cuts, exact, i, part, direction, options, size=None, digests=None):
     """Block i converted into part: its findings, numbered from the block's
     first line, and the lines it holds. The part is written under another
     name and renamed, so that it is whole or absent."""
+    if digests is not None:
+        _same_file(path, size, digests, cuts, i)
     start, end = _range(path, cuts, exact, i)
     writing = part + ".tmp"
     if start >= end and i > 0:
@@ -172,8 +197,11 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
         cuts, exact = _cuts(path, size, block, options, head, direction)
         parts = [os.path.join(run, f"part-{i:06d}") for i in range(len(cuts) - 1)]
         later = dict(options, header=False, skip=None, **columns)
+        # Every worker must read the file the client cut: its size, and the
+        # bytes around each cut (a stale copy of the same size differs there).
+        digests = [_around(path, c) for c in cuts]
         futures = [client.submit(_convert_block, path, cuts, exact, i, parts[i], direction,
-                                 options if i == 0 else later, pure=False)
+                                 options if i == 0 else later, size, digests, pure=False)
                    for i in range(len(parts))]
         results = []
         # Each part joins the output as soon as it and those before it are

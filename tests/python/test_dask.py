@@ -312,3 +312,21 @@ def test_a_nan_row_stays_a_nan_row_and_nullable_columns_read(client):
     nullable = pd.DataFrame({"lon": pd.array([16.37, None], dtype="Float64"), "lat": pd.array([48.2, 1.0], dtype="Float64")})
     out = tarvola.dask.geo_to_utm(dd.from_pandas(nullable, npartitions=1)).compute()
     assert list(out.zone) == [33, 0] and np.isnan(out.easting[1])
+
+
+def test_a_worker_reading_another_file_is_refused(client, tmp_path):
+    # A block converted from a file that is not the one the client cut (here:
+    # changed after the cut, as a stale copy on a worker's disk would be) is
+    # refused, naming the worker and the path (2027-01-05).
+    path = tmp_path / "pts.csv"
+    path.write_bytes("".join(f"{i},13.4,52.5\r\n" for i in range(2000)).encode())
+    cuts = [0, 8192, path.stat().st_size]
+    digests = [tarvola.dask._around(str(path), c) for c in cuts]
+    data = bytearray(path.read_bytes())
+    data[8000:8004] = b"9999"
+    path.write_bytes(bytes(data))
+    future = client.submit(tarvola.dask._convert_block, str(path), cuts, False, 1, str(tmp_path / "part"), "to-utm",
+                           {"lead": True}, len(data), digests, pure=False)
+    with pytest.raises(RuntimeError, match=r"worker .*pts\.csv differs from the client's around byte 8192"):
+        future.result()
+    assert not (tmp_path / "part").exists()
