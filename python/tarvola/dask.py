@@ -58,6 +58,20 @@ def _same_file(path, size, digests, cuts, i):
             raise RuntimeError(f"{where}: {path} differs from the client's around byte {cuts[k]}: not the same file")
 
 
+def _sees_the_run(run, path):
+    """On a worker before any block: it sees the run's folder (the output's
+    folder is shared, not a disk of the client's own) and the input."""
+    import socket
+
+    where = f"worker {socket.gethostname()} (pid {os.getpid()})"
+    if not os.path.isfile(os.path.join(run, "run")):
+        raise RuntimeError(f"{where} does not see the run's folder {run}: the output's folder must be one every "
+                           f"worker shares with the client")
+    if not os.path.isfile(path):
+        raise RuntimeError(f"{where} does not see the input {path}")
+    return True
+
+
 def _convert_block(path, cuts, exact, i, part, direction, options, size=None, digests=None):
     """Block i converted into part: its findings, numbered from the block's
     first line, and the lines it holds. The part is written under another
@@ -191,6 +205,9 @@ def convert_file(path, direction, output, *, client=None, blocksize="64 MiB", **
         with open(os.path.join(run, "run"), "w") as f:
             f.write(f"{socket.gethostname()} {os.getpid()}\n")
         size = os.path.getsize(path)
+        # Every worker sees the run's folder and the input, before any part
+        # is written (a folder only the client sees fails here, naming them).
+        client.run(_sees_the_run, run, path)
         # The header and the skipped records belong to the first block only;
         # the blocks after it find the fields the header names by number.
         head, columns = _tarvola._records_start(path, direction, **options)

@@ -330,3 +330,11 @@ def test_a_worker_reading_another_file_is_refused(client, tmp_path):
     with pytest.raises(RuntimeError, match=r"worker .*pts\.csv differs from the client's around byte 8192"):
         future.result()
     assert not (tmp_path / "part").exists()
+
+
+def test_a_run_folder_the_workers_do_not_see_fails_before_any_part(client, tmp_path):
+    # What each worker checks before any block: the run's folder (made by the
+    # client beside the output) and the input (2027-01-05).
+    (tmp_path / "in.csv").write_bytes(b"1,13.4,52.5\r\n")
+    with pytest.raises(RuntimeError, match=r"worker .* does not see the run's folder"):
+        client.run(tarvola.dask._sees_the_run, str(tmp_path / ".out.csv.tarvola-elsewhere"), str(tmp_path / "in.csv"))
