@@ -25,6 +25,7 @@ struct Point {
 struct Segment {
   int level;
   std::vector<Point> points;
+  Point low, high;  // the points' box
 };
 
 struct Bin {
@@ -66,10 +67,13 @@ World Load() {
       const int level = static_cast<int>((info >> 6) & 7);
       const std::int64_t count = info >> 9, p0 = a.firstPoint[static_cast<std::size_t>(s)];
       if (level == kGroundingLine || p0 < 0 || count < 2 || p0 + count > a.points) continue;
-      Segment seg{level, {}};
+      Segment seg{level, {}, {kUnits, kUnits}, {0, 0}};
       for (std::int64_t k = p0; k < p0 + count; ++k) {
-        seg.points.push_back({static_cast<double>(a.dx[static_cast<std::size_t>(k)]),
-                              static_cast<double>(a.dy[static_cast<std::size_t>(k)])});
+        const Point q{static_cast<double>(a.dx[static_cast<std::size_t>(k)]),
+                      static_cast<double>(a.dy[static_cast<std::size_t>(k)])};
+        seg.points.push_back(q);
+        seg.low = {std::min(seg.low.x, q.x), std::min(seg.low.y, q.y)};
+        seg.high = {std::max(seg.high.x, q.x), std::max(seg.high.y, q.y)};
       }
       bin.segments.push_back(std::move(seg));
     }
@@ -131,7 +135,11 @@ int WalkFromCorner(const Bin& b, Point p) {
 
 // Whether a shoreline of the point's bin or its neighbours lies within km.
 bool ShoreWithin(const World& w, double lonDeg, double latDeg, double km) {
-  const double kx = kKmPerDegreeLonAtEquator * std::cos(latDeg * 3.14159265358979323846 / 180.0);
+  // Kilometres a bin unit east and north, near the point.
+  const double kmEast = kKmPerDegreeLonAtEquator * std::cos(latDeg * 3.14159265358979323846 / 180.0) * w.size / kUnits;
+  const double kmNorth = kKmPerDegreeLat * w.size / kUnits;
+  // The reach in bin units each way (all of a bin's width near the poles).
+  const double reachX = kmEast > km / kUnits ? km / kmEast : kUnits, reachY = km / kmNorth;
   std::size_t home;
   Point unused;
   if (!Locate(w, lonDeg, latDeg, home, unused)) return false;
@@ -142,19 +150,16 @@ bool ShoreWithin(const World& w, double lonDeg, double latDeg, double km) {
     for (int dc = -1; dc <= 1; ++dc) {
       const int col = ((col0 + dc) % w.perRow + w.perRow) % w.perRow;
       const Bin& b = w.bins[static_cast<std::size_t>(row * w.perRow + col)];
-      // Local kilometres east and north of the point.
-      auto local = [&](Point q, double& x, double& y) {
-        double dlon = b.west + q.x / kUnits * w.size - lonDeg;
-        dlon = std::remainder(dlon, 360.0);
-        x = dlon * kx;
-        y = (b.south + q.y / kUnits * w.size - latDeg) * kKmPerDegreeLat;
-      };
+      // The point in this bin's units (its longitude the short way round).
+      const Point p{std::remainder(lonDeg - b.west, 360.0) / w.size * kUnits, (latDeg - b.south) / w.size * kUnits};
       for (const Segment& s : b.segments) {
+        if (p.x + reachX < s.low.x || p.x - reachX > s.high.x || p.y + reachY < s.low.y || p.y - reachY > s.high.y) {
+          continue;
+        }
         for (std::size_t k = 0; k + 1 < s.points.size(); ++k) {
-          double ax, ay, cx, cy;
-          local(s.points[k], ax, ay);
-          local(s.points[k + 1], cx, cy);
-          if ((ay > km && cy > km) || (ay < -km && cy < -km)) continue;
+          const double ax = (s.points[k].x - p.x) * kmEast, ay = (s.points[k].y - p.y) * kmNorth;
+          const double cx = (s.points[k + 1].x - p.x) * kmEast, cy = (s.points[k + 1].y - p.y) * kmNorth;
+          if ((ay > km && cy > km) || (ay < -km && cy < -km) || (ax > km && cx > km) || (ax < -km && cx < -km)) continue;
           const double ex = cx - ax, ey = cy - ay, e2 = ex * ex + ey * ey;
           const double u = e2 > 0 ? std::clamp(-(ax * ex + ay * ey) / e2, 0.0, 1.0) : 0.0;
           const double dx = ax + u * ex, dy = ay + u * ey;
