@@ -393,6 +393,13 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
             case FindingSubject::Zone:
             case FindingSubject::MgrsReference:
               return aText();
+            case FindingSubject::HemisphereField: {
+              // The field whose letter is none.
+              const std::string_view lat = detail::TrimQuotesAndBlanks(c.latHemisphere);
+              return reader.uses().latHemisphere && lat.size() == 1 && !IsHemisphereLetter(lat[0])
+                         ? std::string_view(c.latHemisphere)
+                         : std::string_view(c.lonHemisphere);
+            }
             case FindingSubject::Latitude:
               return bText();
             default:

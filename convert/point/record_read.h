@@ -328,6 +328,18 @@ inline GeoRecord ReadGeo(const Reader& reader, const Coordinates& c) {
   }
   GeoRecord r = c.aFirst ? CheckGeoPair(lon, lat, false, malformed, zone) : CheckGeoPair(lat, lon, true, malformed, zone);
   if (f.format.mgrs && zone > 0) CheckMgrsColumns(r.check, r.latDeg, r.lonDeg, r.zone);
+  // A hemisphere field that holds no hemisphere letter at all ("Q"): the
+  // finding is about that field, not its coordinate.
+  auto noLetter = [](std::string_view field) {
+    const std::string_view t = TrimQuotesAndBlanks(field);
+    return t.size() == 1 && !IsHemisphereLetter(t[0]) && std::isalpha(static_cast<unsigned char>(t[0]));
+  };
+  constexpr auto kLetter = static_cast<std::size_t>(FindingKind::HemisphereLetter);
+  if ((r.check.kinds & Bit(FindingKind::HemisphereLetter)) &&
+      ((reader.uses().latHemisphere && noLetter(c.latHemisphere)) ||
+       (reader.uses().lonHemisphere && noLetter(c.lonHemisphere)))) {
+    r.check.subject[kLetter] = FindingSubject::HemisphereField;
+  }
   return r;
 }
 

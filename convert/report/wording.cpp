@@ -69,6 +69,10 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
     case FindingKind::ShortLine:
       return {false, TARVOLA_TR_NOOP("the line ends before its second coordinate field: %2")};
     case FindingKind::HemisphereLetter:
+      if (f.subject == FindingSubject::HemisphereField) {
+        return {false, TARVOLA_TR_NOOP("%2 is not a hemisphere letter (N, S, E, W or O); the coordinate is read as "
+                                       "written")};
+      }
       return {true, TARVOLA_TR_NOOP("has a hemisphere letter of the other axis, or a letter and a sign")};
     case FindingKind::NotANumber:
       // A zone and a hemisphere field have forms of their own.

@@ -484,6 +484,11 @@ TEST(Cli, FileFormatSettings) {
        "-48.1173,N,11.5,E\r\n48.1173,N,-11.5,W\r\n+48.1173,S,11.5,E\r\n",
        "32,5332360.793,N,686059.266,E\r\n29,5332360.793,N,313940.734,W\r\n32,4667639.207,S,686059.266,E\r\n",
        {{1, "hemisphere-letter"}, {3, "hemisphere-letter"}}},
+      {"a hemisphere field that holds no hemisphere letter is named as such",
+       {"to-utm", "--lat", "1", "--lat-hemisphere-column", "2", "--lon", "3", "--lon-hemisphere-column", "4"},
+       "48.1,Q,11.5,E\r\n48.1,E,11.5,E\r\n", "32,5330438.13,Q,686121.756,E\r\n32,5330438.13,E,686121.756,E\r\n",
+       {{1, "hemisphere-letter"}, {2, "hemisphere-letter"}}, -1, 0,
+       {"in.csv:1: hemisphere-letter: \"Q\" is not a hemisphere letter", "in.csv:2: hemisphere-letter: latitude \"48.1\" has a hemisphere letter of the other axis"}},
       {"a number and a header name for one field fail the file", {"to-utm", "--header", "--lon", "2", "--lat", "lat"},
        "lon,lat\r\n15.5,52.3\r\n", "", {}, 1, 0, {"--lon and --lat name one field (2)"}},
       // Southern points written without a hemisphere: said, not flagged.
