@@ -51,6 +51,9 @@ struct Finding {
   std::string text;        // the field's (or line's) bytes, cut to kFindingTextMax
   bool textCut = false;    // text was longer
   double value = 0;        // the value the conversion used
+  // not-dms: the form the field was read in (a NumberForm; 0 the window's
+  // D-M-S), so that the words say which text was expected.
+  std::uint8_t form = 0;
 };
 inline constexpr std::size_t kFindingTextMax = 40;
 

@@ -358,6 +358,16 @@ bool FormattedLine::ReadCoordinates(std::string_view record, double& first, doub
 }
 
 void FormattedLine::Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const {
+  // A not-dms finding says which text its form expects.
+  const FindingSink stamped = [&sink, form = static_cast<std::uint8_t>(format.form)](const Finding& found) {
+    Finding f = found;
+    if (f.kind == FindingKind::NotDms) f.form = form;
+    sink(f);
+  };
+  Describe(record, number, stamped, 0);
+}
+
+void FormattedLine::Describe(std::string_view record, std::uint64_t number, const FindingSink& sink, int) const {
   Coordinates c;
   const Reader reader(*this);
   const bool complete = reader.Locate(record, c);

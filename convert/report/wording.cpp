@@ -1,5 +1,7 @@
 #include "convert/report/wording.h"
 
+#include "convert/model/file_format.h"
+
 #include <cerrno>
 #include <vector>
 
@@ -85,7 +87,16 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
       }
       return {true, TARVOLA_TR_NOOP("is not a number")};
     case FindingKind::NotDms:
-      return {true, TARVOLA_TR_NOOP("is not degree-minute-second text (D-M-S or D:M:S)")};
+      switch (static_cast<NumberForm>(f.form)) {
+        case NumberForm::Ddmm:
+          return {true, TARVOLA_TR_NOOP("is not DDMM text (degrees and minutes, as 4807.038)")};
+        case NumberForm::Ddmmss:
+          return {true, TARVOLA_TR_NOOP("is not DDMMSS text (degrees, minutes and seconds, as 480702.28)")};
+        case NumberForm::DmsAny:
+          return {true, TARVOLA_TR_NOOP("is not an angle in degrees, minutes and seconds (as 48 07 02.3 N)")};
+        default:
+          return {true, TARVOLA_TR_NOOP("is not degree-minute-second text (D-M-S or D:M:S)")};
+      }
     case FindingKind::OutOfRange:
       return {true, f.subject == FindingSubject::Latitude ? TARVOLA_TR_NOOP("is beyond 90 degrees")
                                                           : TARVOLA_TR_NOOP("is beyond 180 degrees")};
