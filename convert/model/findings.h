@@ -54,6 +54,10 @@ struct Finding {
   // not-dms: the form the field was read in (a NumberForm; 0 the window's
   // D-M-S), so that the words say which text was expected.
   std::uint8_t form = 0;
+  // short-line in a format with chosen fields: which field the line ends
+  // before (value holds its number from 1): 1 a coordinate's, 2 the MGRS
+  // field, 3 the field of both coordinates, 4 the zone's, 5 a hemisphere's.
+  std::uint8_t missing = 0;
 };
 inline constexpr std::size_t kFindingTextMax = 40;
 

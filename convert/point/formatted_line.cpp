@@ -390,7 +390,37 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
   if (c.unclosed || !complete) {
     LineCheck only;
     only.add(c.unclosed ? FindingKind::UnclosedQuote : FindingKind::ShortLine, FindingSubject::Line, 0);
-    ForEachFinding(only, number, [&](FindingSubject) { return record; }, sink);
+    // With chosen fields, the first one the line lacks, named.
+    std::uint8_t missing = 0;
+    std::size_t field = 0;
+    if (!c.unclosed && format.columns()) {
+      std::vector<Field> fields;
+      SplitFields(record, fieldSyntax(), fields);
+      const std::size_t width = format.form == NumberForm::DmsFields ? 3 : 1;
+      const struct {
+        bool used;
+        std::size_t index, width;
+        std::uint8_t role;
+      } roles[] = {
+          {format.mgrsColumn.set(), pairField, 1, 2},      {format.pairColumn.set(), pairField, 1, 3},
+          {!format.mgrsColumn.set() && !format.pairColumn.set(), std::min(firstField, secondField), width, 1},
+          {!format.mgrsColumn.set() && !format.pairColumn.set(), std::max(firstField, secondField), width, 1},
+          {format.zoneColumn.set(), zoneField, 1, 4},       {format.hemisphereColumn.set(), hemisphereField, 1, 5},
+          {format.latHemisphereColumn.set(), latHemisphereField, 1, 5},
+          {format.lonHemisphereColumn.set(), lonHemisphereField, 1, 5},
+      };
+      for (const auto& r : roles) {
+        if (r.used && r.index + r.width > fields.size() && (missing == 0 || r.index < field - 1)) {
+          missing = r.role;
+          field = std::max(r.index, fields.size()) + 1;
+        }
+      }
+      if (missing) only.value[static_cast<std::size_t>(FindingKind::ShortLine)] = static_cast<double>(field);
+    }
+    ForEachFinding(only, number, [&](FindingSubject) { return record; }, [&](Finding f) {
+      f.missing = missing;
+      sink(f);
+    });
     return;
   }
   if (toUtm) {

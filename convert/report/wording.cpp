@@ -69,7 +69,20 @@ std::size_t MaxLineMiB() { return kMaxLineBytes >> 20; }
 Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
   switch (f.kind) {
     case FindingKind::ShortLine:
-      return {false, TARVOLA_TR_NOOP("the line ends before its second coordinate field: %2")};
+      switch (f.missing) {
+        case 1:
+          return {false, TARVOLA_TR_NOOP("the line ends before its coordinate field (field %3): %2")};
+        case 2:
+          return {false, TARVOLA_TR_NOOP("the line ends before its MGRS field (field %3): %2")};
+        case 3:
+          return {false, TARVOLA_TR_NOOP("the line ends before its field of both coordinates (field %3): %2")};
+        case 4:
+          return {false, TARVOLA_TR_NOOP("the line ends before its zone field (field %3): %2")};
+        case 5:
+          return {false, TARVOLA_TR_NOOP("the line ends before its hemisphere field (field %3): %2")};
+        default:
+          return {false, TARVOLA_TR_NOOP("the line ends before its second coordinate field: %2")};
+      }
     case FindingKind::HemisphereLetter:
       if (f.subject == FindingSubject::HemisphereField) {
         return {false, TARVOLA_TR_NOOP("%2 is not a hemisphere letter (N, S, E, W or O); the coordinate is read as "
