@@ -42,6 +42,7 @@ enum class FindingSubject : std::uint8_t {
   HemisphereField,    // a record's hemisphere field
   LatitudeBand,       // the latitude a UTM record converts to, against its zone field's band letter
   MgrsReference,      // a record's MGRS reference field
+  EastingAndNorthing, // both beyond the grid's ranges (the easting's text quoted)
 };
 
 struct Finding {

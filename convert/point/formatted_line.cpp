@@ -456,6 +456,7 @@ void FormattedLine::Describe(std::string_view record, std::uint64_t number, cons
       [&](FindingSubject s) -> std::string_view {
         switch (s) {
           case FindingSubject::Easting:
+          case FindingSubject::EastingAndNorthing:
           case FindingSubject::MgrsReference:
             return aText();
           case FindingSubject::Northing:

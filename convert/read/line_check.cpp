@@ -49,7 +49,9 @@ GeoRecord CheckGeoPair(const GeoFieldRead& a, const GeoFieldRead& b, bool latFir
 
 void CheckUtmValues(LineCheck& c, double x, double y, double zone, double latDeg, double lonDeg, bool bandKnown) {
   using S = FindingSubject;
-  if (!InUtmEastings(x)) {
+  if (!InUtmEastings(x) && !InUtmNorthings(y)) {
+    c.add(FindingKind::OutsideUtm, S::EastingAndNorthing, x);
+  } else if (!InUtmEastings(x)) {
     c.add(FindingKind::OutsideUtm, S::Easting, x);
   } else if (!InUtmNorthings(y)) {
     c.add(FindingKind::OutsideUtm, S::Northing, y);

@@ -125,6 +125,9 @@ Explanation ExplanationOf(const Finding& f, bool zoneTyped) {
           return {false, TARVOLA_TR_NOOP("longitude %2 gives zone %3, outside %4 to %5"), FirstZone, LastZone};
         case FindingSubject::Easting:
           return {true, TARVOLA_TR_NOOP("is outside %4 to %5 m"), MinEasting, MaxEasting};
+        case FindingSubject::EastingAndNorthing:
+          return {true, TARVOLA_TR_NOOP("is outside %4 to %5 m, and so is its northing (0 to 10000000 m)"), MinEasting,
+                  MaxEasting};
         case FindingSubject::Northing:
           return {true, TARVOLA_TR_NOOP("is outside %4 to %5 m"), MinNorthing, MaxNorthing};
         case FindingSubject::ComputedLatitude:
@@ -193,6 +196,8 @@ const char* SubjectText(FindingSubject s) {
       return TARVOLA_TR_NOOP("latitude band");
     case FindingSubject::MgrsReference:
       return TARVOLA_TR_NOOP("MGRS reference");
+    case FindingSubject::EastingAndNorthing:
+      return TARVOLA_TR_NOOP("easting");
     case FindingSubject::Line:
       break;
   }

@@ -624,6 +624,8 @@ TEST(Cli, FileFormatUsageErrors) {
       {{"point", "to-geo", "--mgrs", "AYN4000000000"}, "", 1, "a polar (UPS) reference"},
       {{"point", "to-geo", "--mgrs", "3 3UWT3409594523"}, "", 1, "is not an MGRS reference"},
       {{"point", "to-geo", "--mgrs", "33U UU 91779 20072"}, "13.4049962,52.5199985\n", 0},
+      // Both grid coordinates beyond their ranges: one finding naming both.
+      {{"point", "to-geo", "--zone", "30", "--", "5", "-5"}, "", -1, "is outside 100000 to 900000 m, and so is its northing"},
       // Near the poles the factors hold (the scale tends to the central scale).
       {{"point", "to-utm", "--scale", "--convergence", "13.405", "89.99999"},
        "33,499999.9689,9997963.8268,North,-1.595000000,0.9996000000\n", 3},
@@ -634,6 +636,11 @@ TEST(Cli, FileFormatUsageErrors) {
   for (const auto& e : edges) {
     SCOPED_TRACE(e.args[1] + " " + e.args.back());
     ran = RunCli(dir.path(), e.args);
+    if (e.status < 0) {  // the numbers are the rules' own; only what is said is checked
+      EXPECT_EQ(ran.status, 3) << ran.err;
+      EXPECT_NE(ran.err.find(e.says), std::string::npos) << ran.err;
+      continue;
+    }
     EXPECT_EQ(ran.out, e.out);
     EXPECT_EQ(ran.status, e.status) << ran.err;
     EXPECT_NE(ran.err.find(e.says), std::string::npos) << ran.err;
