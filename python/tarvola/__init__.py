@@ -359,7 +359,14 @@ def convert_bytes(data, direction, **options):
     --lon 3 is lon=3, detect=True as --detect). Returns (bytes, findings),
     findings as (line, kind, explanation); raises RuntimeError when the run
     fails, ValueError for options tarvola-convert would refuse."""
-    return _tarvola.convert_bytes(bytes(data) if not isinstance(data, bytes) else data, direction, **options)
+    if not isinstance(data, bytes):
+        # Bytes-like objects only (bytearray, memoryview, mmap, contiguous
+        # byte arrays): bytes(5) would be five NUL bytes, bytes(10**10) 10 GB.
+        try:
+            data = memoryview(data).tobytes()
+        except TypeError:
+            raise TypeError(f"data must be bytes-like (bytes, bytearray, memoryview), not {type(data).__name__}") from None
+    return _tarvola.convert_bytes(data, direction, **options)
 
 
 def convert_file(path, direction, output=None, **options):
@@ -371,5 +378,7 @@ def convert_file(path, direction, output=None, **options):
     replaced and the link stays; a replaced file keeps its mode. Ctrl-C
     stops the run, leaving the earlier output, and raises KeyboardInterrupt.
     Returns the summary: output, records, lines, threads, summary, findings."""
+    if output == "-":
+        raise ValueError('output="-": a Python run has no standard output to write to; give a file name')
     return _tarvola.convert_file(_path("path", path), direction,
                                  None if output is None else _path("output", output), **options)

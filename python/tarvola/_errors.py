@@ -3,6 +3,7 @@ for a file that cannot be opened also the OSError a Python program expects
 (FileNotFoundError, PermissionError, IsADirectoryError)."""
 
 import errno as _errno
+import os as _os
 
 
 class TarvolaError(RuntimeError):
@@ -18,6 +19,17 @@ class TarvolaError(RuntimeError):
         self.path = path
         self.line = line
         self.errno = errno
+
+    def __str__(self):
+        # The message as the run gives it, once (an OSError would put its
+        # errno and strerror before it).
+        return str(self.args[0]) if self.args else ""
+
+    def __reduce__(self):
+        # Pickled whole (as Dask brings a worker's error back): the class,
+        # the message and every attribute, errno included.
+        return (_rebuild, (type(self), self.args[0] if self.args else "", self.kind, self.path, self.line,
+                           self.errno))
 
 
 class TarvolaFileNotFoundError(TarvolaError, FileNotFoundError):
@@ -40,13 +52,17 @@ _BY_ERRNO = {
 }
 
 
+def _rebuild(cls, message, kind, path, line, errno):
+    e = cls(message, kind, path, line, errno)
+    if issubclass(cls, OSError):
+        # The OSError side: errno, strerror and filename as open() gives them
+        # (strerror the system's words; str(e) says the message once).
+        e.errno = errno
+        e.strerror = _os.strerror(errno) if errno else None
+        e.filename = path
+    return e
+
+
 def failure(message, kind, path, line, errno):
     """The exception for a failed run (called by the compiled module)."""
-    cls = _BY_ERRNO.get(errno, TarvolaError)
-    e = cls(message, kind, path or None, line or None, errno or None)
-    if cls is not TarvolaError:
-        # The OSError side: errno, strerror and filename as open() gives them.
-        e.errno = errno
-        e.strerror = message
-        e.filename = path or None
-    return e
+    return _rebuild(_BY_ERRNO.get(errno, TarvolaError), message, kind, path or None, line or None, errno or None)

@@ -298,6 +298,8 @@ def test_pandas_nullable_columns_read_na_as_nan():
     (lambda: tarvola.convert_bytes(b"x,y\n1,2\n", "to-utm", header=True, lon="Lon", lat="Lat"), RuntimeError,
      'The input file <bytes> has no field "Lon"; its header\'s fields are "x", "y".'),
     (lambda: tarvola.convert_bytes(b"105,0\r\n", "to-utm", out_of_range=""), ValueError, "needs a value"),
+    (lambda: tarvola.convert_bytes(5, "to-utm"), TypeError, "bytes-like"),
+    (lambda: tarvola.convert_file("pts.csv", "to-utm", "-"), ValueError, "no standard output"),
     # One field for two coordinates (2027-01-05).
     (lambda: tarvola.convert_bytes(b"A,15.5,52.3\n", "to-utm", lon=2, lat=2), ValueError, "name one field"),
     (lambda: tarvola.convert_bytes(b"lon,lat\n15.5,52.3\n", "to-utm", header=True, lon=2, lat="lat"), RuntimeError,
@@ -356,3 +358,21 @@ def test_ctrl_c_stops_the_arrays():
                             "tarvola.geo_to_utm(lon, lat, threads=1)\n"
                             "print('finished', flush=True)\n", after=0.3)
     assert "KeyboardInterrupt" in err and "finished" not in out
+
+
+def test_errors_keep_what_they_say_when_pickled(tmp_path):
+    # As Dask brings a worker's error back (2027-01-05).
+    import errno
+    import pickle
+
+    with pytest.raises(FileNotFoundError) as raised:
+        tarvola.convert_file(str(tmp_path / "missing.csv"), "to-utm")
+    back = pickle.loads(pickle.dumps(raised.value))
+    assert type(back) is type(raised.value) and isinstance(back, tarvola.TarvolaError)
+    assert (back.errno, back.kind, back.path, str(back)) == (errno.ENOENT, raised.value.kind, raised.value.path,
+                                                               str(raised.value))
+    assert back.strerror == os.strerror(errno.ENOENT) and str(back).count(back.strerror) <= 1
+    with pytest.raises(tarvola.TarvolaError) as failed:
+        tarvola.convert_bytes(b"x,1\r\n", "to-utm", bad_lines="stop")
+    again = pickle.loads(pickle.dumps(failed.value))
+    assert (again.kind, again.line, str(again)) == (failed.value.kind, failed.value.line, str(failed.value))
