@@ -14,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "coast/land.h"
 #include "convert/detect/table.h"
 #include "textformat/angle_forms.h"
 #include "textformat/number_text.h"
@@ -132,6 +133,10 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     return d;
   }
   if (found->direction == Direction::ToUtm && !AskTheCoast(t, *found, d)) return d;
+  // Without the coastline nothing was set aside by it: say so.
+  if (std::string why; !coast::CoastlineAvailable(&why)) {
+    found->unsure.push_back("the coastline was not consulted: " + why);
+  }
   // Records whose coordinates hold no number, or lie beyond the globe: the
   // run leaves their results empty rather than writing a point at 0, 0 or
   // a zone beyond 60, and says so.
