@@ -114,7 +114,7 @@ Statement StatedZone(std::string_view text) {
   }
   if (word("etrs89") || word("etrs 89")) s.otherDatum = "ETRS89";
   if (word("nad83") || word("nad 83")) s.otherDatum = "NAD83";
-  for (const std::string_view word : {"utm", "zone"}) {
+  for (const std::string_view word : {"utm", "zone", "zona", "huso", "fuseau"}) {
     for (std::size_t at = t.find(word); at != std::string::npos; at = t.find(word, at + 1)) {
       std::size_t i = at + word.size();
       while (i < t.size() && (t[i] == ' ' || t[i] == '_' || t[i] == '-' || t[i] == ':')) ++i;
@@ -128,9 +128,13 @@ Statement StatedZone(std::string_view text) {
       std::size_t j = i + n;
       while (j < t.size() && t[j] == ' ') ++j;
       const std::string_view rest = std::string_view(t).substr(j);
-      // A letter or word after the number says the hemisphere.
+      // A word or a letter after the number says the hemisphere: S (and N)
+      // as the hemisphere, as "UTM zone 37S" names it; another letter as the
+      // latitude band ("UTM 56H"), C to M lying south of the equator.
+      const bool letter = !rest.empty() && std::isalpha(static_cast<unsigned char>(rest[0])) &&
+                          (rest.size() == 1 || !std::isalpha(static_cast<unsigned char>(rest[1])));
       const bool south = rest.substr(0, 5) == "south" || rest.substr(0, 3) == "sur" || rest.substr(0, 3) == "sud" ||
-                         (!rest.empty() && rest[0] == 's' && (rest.size() == 1 || !std::isalpha(static_cast<unsigned char>(rest[1]))));
+                         (letter && (rest[0] == 's' || (rest[0] >= 'c' && rest[0] <= 'm' && rest[0] != 'i')));
       if (valid(z)) return stated(z, south);
       none();
     }

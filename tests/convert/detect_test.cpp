@@ -89,6 +89,10 @@ TEST(DetectFileFormat, ProposesTheOptionsEachDialectNeeds) {
        "to-geo --delimiter blank --comment '%' --bad-lines empty --out-of-range empty --header --easting X --northing Y --zone 22 --south"},
       {"an EPSG code", "# EPSG:32733\nE,N\n391779.2,5820072.1\n391780.2,5820073.1\n",
        "to-geo --comment '#' --bad-lines empty --out-of-range empty --header --easting E --northing N --zone 33 --south"},
+      {"a band letter south of the equator", "WGS84 UTM 56H\nE,N\n334368.6,6250948.3\n334468.6,6251048.3\n",
+       "to-geo --bad-lines empty --out-of-range empty --skip 1 --header --easting E --northing N --zone 56 --south"},
+      {"a zone word in French", "fuseau 31 nord\nE,N\n431068.6,5411948.3\n431168.6,5412048.3\n",
+       "to-geo --bad-lines empty --out-of-range empty --skip 1 --header --easting E --northing N --zone 31"},
       {"a CRS name", "ETRS89 / UTM zone 32N\nRechtswert,Hochwert\n356558.858,5645279.727\n356559.858,5645280.727\n",
        "to-geo --bad-lines empty --out-of-range empty --skip 1 --header --easting Rechtswert --northing Hochwert --zone 32"},
       // An underline under the header, and a longitude beyond 90 late in the file.
