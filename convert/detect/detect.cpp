@@ -133,8 +133,9 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
     return d;
   }
   if (found->direction == Direction::ToUtm && !AskTheCoast(t, *found, d)) return d;
-  // Without the coastline nothing was set aside by it: say so.
-  if (std::string why; !coast::CoastlineAvailable(&why)) {
+  // Without the coastline nothing was set aside by it: say so where it was
+  // asked (asking again reads nothing more).
+  if (std::string why; t.coastAsked && !coast::CoastlineAvailable(&why)) {
     found->unsure.push_back("the coastline was not consulted: " + why);
   }
   // Records whose coordinates hold no number, or lie beyond the globe: the

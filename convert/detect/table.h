@@ -40,6 +40,9 @@ struct Table {
   // resolved against the header: both or neither.
   bool fieldsGiven = false;
   std::size_t givenFirst = 0, givenSecond = 0;
+  // Whether a reading was put to the coastline (Witness), so that a missing
+  // one is said only where it would have decided something.
+  mutable bool coastAsked = false;
 
   bool decimalComma() const { return base.format.decimalComma; }
   bool header() const { return base.header; }

@@ -24,6 +24,7 @@ std::string Verdict::seaShare() const {
 
 Verdict Witness(const Table& t, const DetectedFormat& g) {
   Verdict v;
+  t.coastAsked = true;
   if (!coast::CoastlineAvailable()) return v;
   FormattedLine line;
   line.toUtm = g.direction == Direction::ToUtm;

@@ -352,7 +352,8 @@ BatchResult RunBatchOrThrow(const std::string& inputPath, const RunPlan& plan, c
   // Where the points lie, looked at beside the run.
   std::future<std::pair<std::uint64_t, std::uint64_t>> atSea;
   // (A run without its line checks has no summary to say it in.)
-  if (settings.checkLines && format.mapPoint && input.fileFd() >= 0 && input.size() > 0 && coast::CoastlineAvailable()) {
+  // (The coastline is read on that thread too: without one it looks at none.)
+  if (settings.checkLines && format.mapPoint && input.fileFd() >= 0 && input.size() > 0) {
     atSea = std::async(std::launch::async, SampleAtSea, input.fileFd(), input.size(), format.mapPoint);
   }
 
