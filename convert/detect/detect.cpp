@@ -121,12 +121,9 @@ Detection DetectFileFormat(std::string_view head, bool complete, std::optional<D
   if (!found) {
     d.why = !gridWhy.empty() ? gridWhy : "no two fields read as coordinates";
     // A system the file states that this program does not convert says why.
-    for (std::size_t k = 0; k < t.records.size() && gridWhy.empty(); ++k) {
-      if (k >= t.dataStart() && !IsCommentRecord(t.records[k], t.base.format.comment)) continue;
-      const Statement st = StatedZone(t.records[k]);
-      if (!st.refused.empty()) {
-        d.why = "the file states \"" + st.text + "\" (" + st.refused +
-                "), a system this program does not convert: it converts WGS84 UTM";
+    for (const Statement& st : StatementsOf(t)) {
+      if (gridWhy.empty() && !st.refused.empty()) {
+        d.why = NotConverted(st);
         break;
       }
     }

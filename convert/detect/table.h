@@ -95,11 +95,17 @@ struct Statement {
   std::string refused;     // a system this program does not convert ("NAD27", "EPSG:3006", "+proj=tmerc")
   bool noZone = false;   // a statement of a zone that UTM does not have ("zone 61", "EPSG:32661")
   std::string text;      // the line, trimmed
+  bool states() const { return zone || noZone || !refused.empty(); }
 };
 Statement StatedZone(std::string_view text);
 // Whether a line states a coordinate system at all (a zone, one UTM lacks,
 // or another system): such a line is no header.
 bool StatesASystem(std::string_view text);
+// The statements of a table's lines before its records and of its comments
+// (those that state a zone, one UTM lacks, or another system), in order.
+std::vector<Statement> StatementsOf(const Table& table);
+// Why a file stating a system not converted is refused.
+std::string NotConverted(const Statement& statement);
 // The zone a zone field's text starts with (one or two digits, 1 to 60, its
 // blanks trimmed), and what follows it in rest; 0 when it starts with none.
 int LeadingZone(std::string_view t, std::string_view* rest = nullptr);

@@ -29,19 +29,15 @@ Statement StatedZone(std::string_view text) {
   auto zoneOf = [&t](std::size_t i, std::size_t n) { return n ? std::stoi(t.substr(i, n)) : 0; };
   auto valid = [](int z) { return z >= geodesy::FirstZone && z <= geodesy::LastZone; };
   Statement s;
-  auto stated = [&s, &text](int z, bool south) {
+  s.text = std::string(TrimFieldBlanks(text));
+  auto stated = [&s](int z, bool south) {
     s.zone = z;
     s.south = south;
-    s.text = std::string(TrimFieldBlanks(text));
     return s;
   };
-  auto none = [&s, &text] {
-    s.noZone = true;
-    s.text = std::string(TrimFieldBlanks(text));
-  };
-  auto refuse = [&s, &text](std::string system) {
+  auto none = [&s] { s.noZone = true; };
+  auto refuse = [&s](std::string system) {
     s.refused = std::move(system);
-    s.text = std::string(TrimFieldBlanks(text));
     return s;
   };
   auto word = [&t](std::string_view w) {
@@ -143,9 +139,25 @@ Statement StatedZone(std::string_view text) {
   return Statement{};
 }
 
+std::vector<Statement> StatementsOf(const Table& table) {
+  std::vector<Statement> out;
+  const std::size_t dataStart = table.dataStart();
+  for (std::size_t k = 0; k < table.records.size(); ++k) {
+    if (k >= dataStart && !IsCommentRecord(table.records[k], table.base.format.comment)) continue;
+    if (Statement st = StatedZone(table.records[k]); st.states()) {
+      out.push_back(std::move(st));
+    }
+  }
+  return out;
+}
+
+std::string NotConverted(const Statement& st) {
+  return "the file states \"" + st.text + "\" (" + st.refused +
+         "), a system this program does not convert: it converts WGS84 UTM";
+}
+
 bool StatesASystem(std::string_view text) {
-  const Statement s = StatedZone(text);
-  return s.zone || s.noZone || !s.refused.empty();
+  return StatedZone(text).states();
 }
 
 int LeadingZone(std::string_view t, std::string_view* rest) {
@@ -168,13 +180,9 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
   // Two that differ leave the file's zone untold; one that names no UTM zone
   // is said where the zone is asked for; a system not converted is refused.
   std::optional<Statement> stated;
-  const std::size_t dataStart = table.dataStart();
-  for (std::size_t k = 0; k < table.records.size(); ++k) {
-    if (k >= dataStart && !IsCommentRecord(table.records[k], table.base.format.comment)) continue;
-    const Statement st = StatedZone(table.records[k]);
+  for (const Statement& st : StatementsOf(table)) {
     if (!st.refused.empty()) {
-      why = "the file states \"" + st.text + "\" (" + st.refused +
-            "), a system this program does not convert: it converts WGS84 UTM";
+      why = NotConverted(st);
       return false;
     }
     if (st.noZone && g.statedNoZone.empty()) g.statedNoZone = st.text;
@@ -209,6 +217,10 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
     for (const Row& r : data) n += c < r.size() && test(std::string_view(r[c]));
     return n == data.size() && n >= enough;
   };
+  auto wholeZone = [](std::string_view v) {
+    std::string_view rest;
+    return LeadingZone(v, &rest) != 0 && rest.empty();
+  };
   auto free = [&](std::size_t c) { return c != east && c != north && !(table.header() && !names[c].empty()); };
   std::optional<std::size_t> zone = table.findName(ZoneName);
   bool byValues = false;
@@ -219,10 +231,7 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
              std::string_view("CDEFGHJKLMNPQRSTUVWX").find(AsciiUpper(rest[0])) != std::string_view::npos;
     });
     // Whole zones with a field of hemispheres after them (to-utm --hemisphere).
-    const bool hemispheres = c + 1 < width && every(c, [](std::string_view v) {
-      std::string_view rest;
-      return LeadingZone(v, &rest) != 0 && rest.empty();
-    }) && LetterFields(data, c + 1, "NS") == data.size();
+    const bool hemispheres = c + 1 < width && every(c, wholeZone) && LetterFields(data, c + 1, "NS") == data.size();
     if (free(c) && (lettered || hemispheres)) {
       zone = c;
       byValues = true;
@@ -231,11 +240,7 @@ bool FindZones(const Table& table, std::size_t east, std::size_t north, Detected
   if (!zone && !stated) {
     for (std::size_t c = 0; c < width && !zone; ++c) {
       if (!free(c)) continue;
-      const bool whole = every(c, [](std::string_view v) {
-        std::string_view rest;
-        return LeadingZone(v, &rest) != 0 && rest.empty();
-      });
-      if (!whole) continue;
+      if (!every(c, wholeZone)) continue;
       const std::set<int> zones = zonesOf(c);
       if (*zones.rbegin() - *zones.begin() > 2) continue;
       DetectedFormat candidate = g;
