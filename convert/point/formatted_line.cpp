@@ -357,17 +357,12 @@ bool FormattedLine::ReadCoordinates(std::string_view record, double& first, doub
   return true;
 }
 
-void FormattedLine::Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const {
+void FormattedLine::Describe(std::string_view record, std::uint64_t number, const FindingSink& given) const {
   // A not-dms finding says which text its form expects.
-  const FindingSink stamped = [&sink, form = static_cast<std::uint8_t>(format.form)](const Finding& found) {
-    Finding f = found;
+  const auto sink = [&given, form = static_cast<std::uint8_t>(format.form)](Finding f) {
     if (f.kind == FindingKind::NotDms) f.form = form;
-    sink(f);
+    given(f);
   };
-  Describe(record, number, stamped, 0);
-}
-
-void FormattedLine::Describe(std::string_view record, std::uint64_t number, const FindingSink& sink, int) const {
   Coordinates c;
   const Reader reader(*this);
   const bool complete = reader.Locate(record, c);

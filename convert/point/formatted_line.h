@@ -49,8 +49,6 @@ struct FormattedLine {
   // whether there is one.
   KindSet operator()(std::string_view record, std::string& out, RunPoint& point, bool& read) const;
   void Describe(std::string_view record, std::uint64_t number, const FindingSink& sink) const;
-  // The same, the findings as read (without their form).
-  void Describe(std::string_view record, std::uint64_t number, const FindingSink& sink, int) const;
   // Whether the record's coordinates lie beyond +-180/+-90 (to-geo: its zone
   // field holds no zone), which --out-of-range acts on.
   bool OutOfRange(std::string_view record) const;
