@@ -17,7 +17,7 @@ double RadToDeg(double alfrad) { return (alfrad / Pi) * 180.0; }
 double UTMCentralMeridian(double zone) {
   // Formed in degrees first, so a longitude equal to the meridian in degrees
   // converts to the very same double.
-  return DegToRad(-183.0 + (zone * 6.0));
+  return DegToRad(CentralMeridianDeg(zone));
 }
 
 double WithinHalfCircle(double longitude) {

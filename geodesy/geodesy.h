@@ -30,9 +30,12 @@ double UTMCentralMeridian(double zone);
 // forced on a point across the antimeridian measures the short way (179.5 in
 // zone 1 lies 3.5 degrees west of -177: -180.5). A point's own zone never
 // lies that far, so its longitude comes back as it is; so does a NaN.
+// The central meridian of a zone in degrees, -183 + 6 zone: exact in
+// doubles (UTMCentralMeridian converts this very value).
+inline double CentralMeridianDeg(double zone) { return -183.0 + (zone * 6.0); }
 // Inline: it runs for every point projected.
 inline double LongitudeFromMeridian(double longitude, double zone) {
-  const double meridian = -183.0 + (zone * 6.0);
+  const double meridian = CentralMeridianDeg(zone);
   // Both shifts are exact for the longitudes that matter (within 9 degrees
   // of a meridian next to 180: the same binade on either side).
   if (longitude - meridian > 180.0) return longitude - 360.0;

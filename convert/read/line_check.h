@@ -42,7 +42,7 @@ inline bool InUtmNorthings(double y) { return y >= geodesy::MinNorthing && y <= 
 // exact in doubles.
 // Measured across 180 degrees where that is the short way.
 inline bool NearZoneMeridian(double lonDeg, double zone) {
-  return std::fabs(geodesy::LongitudeFromMeridian(lonDeg, zone) - (-183.0 + zone * 6.0)) <=
+  return std::fabs(geodesy::LongitudeFromMeridian(lonDeg, zone) - geodesy::CentralMeridianDeg(zone)) <=
          geodesy::MaxDegreesFromMeridian;
 }
 // The longitude (degrees) a to-geo result writes: for a grid point of zones
